@@ -1,0 +1,100 @@
+#include "core/files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include "core/text_utf8.hpp"
+
+namespace brevanta {
+namespace {
+
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f) : fd(f) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  int release() {
+    int f = fd;
+    fd = -1;
+    return f;
+  }
+};
+
+Status write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(os_error_text(errno));
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
+}
+
+std::string temp_name(const std::string& base) {
+  thread_local std::mt19937_64 rng{std::random_device{}()};
+  return "." + base + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(rng() & 0xffffffffffULL);
+}
+
+}  // namespace
+
+std::string os_error_text(int errnum) {
+  return std::string(std::strerror(errnum)) + " (os error " + std::to_string(errnum) + ")";
+}
+
+std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  std::string out;
+  out.reserve(static_cast<size_t>(st.st_size));
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd.fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+Status replace_file(const std::filesystem::path& path, std::string_view bytes) {
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+    return fail(os_error_text(errno));
+  }
+  const auto dir = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+  std::filesystem::path tmp;
+  int raw = -1;
+  for (int attempt = 0; attempt < 16 && raw < 0; ++attempt) {
+    tmp = dir / temp_name(path.filename().string());
+    raw = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (raw < 0 && errno != EEXIST) return fail(os_error_text(errno));
+  }
+  if (raw < 0) return fail(os_error_text(EEXIST));
+  Fd fd(raw);
+  auto written = write_all(fd.fd, bytes);
+  if (written.ok() && ::fsync(fd.fd) != 0) written = fail(os_error_text(errno));
+  if (written.ok() && ::close(fd.release()) != 0) written = fail(os_error_text(errno));
+  if (written.ok() && ::rename(tmp.c_str(), path.c_str()) != 0) written = fail(os_error_text(errno));
+  if (!written.ok()) {
+    ::unlink(tmp.c_str());
+  }
+  return written;
+}
+
+std::string path_text(const std::filesystem::path& path) { return utf8_repair(path.native()); }
+
+}  // namespace brevanta

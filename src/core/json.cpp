@@ -1,0 +1,119 @@
+#include "core/json.hpp"
+
+#include <charconv>
+#include <cmath>
+
+namespace brevanta::json {
+
+std::optional<Document> parse(std::string_view text) {
+  Document d;
+  constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
+  d.Parse<flags>(text.data(), text.size());
+  if (d.HasParseError()) return std::nullopt;
+  return d;
+}
+
+std::string float_text(float v) {
+  if (!std::isfinite(v)) return "null";
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  std::string t(buf, end);
+  if (t.find_first_of(".eEn") == std::string::npos) t += ".0";
+  return t;
+}
+
+std::string to_compact(const Value& v) {
+  return compact([&](Compact& w) { v.Accept(w); });
+}
+
+const Value* ObjectReader::find(std::string_view name) {
+  if (!ok_) return nullptr;
+  const Value* found = nullptr;
+  for (const auto& m : obj_.GetObject()) {
+    if (std::string_view(m.name.GetString(), m.name.GetStringLength()) != name) continue;
+    if (found) {
+      ok_ = false;
+      return nullptr;
+    }
+    found = &m.value;
+  }
+  return found;
+}
+
+bool read_text(const Value& v, std::string& out) {
+  if (!v.IsString()) return false;
+  out.assign(v.GetString(), v.GetStringLength());
+  return true;
+}
+
+void ObjectReader::text(std::string_view name, std::string& out) {
+  custom(name, [&](const Value& v) { return read_text(v, out); });
+}
+
+void ObjectReader::optional_text(std::string_view name, std::optional<std::string>& out) {
+  custom(name, [&](const Value& v) {
+    if (v.IsNull()) {
+      out.reset();
+      return true;
+    }
+    std::string s;
+    if (!read_text(v, s)) return false;
+    out = std::move(s);
+    return true;
+  });
+}
+
+void ObjectReader::text_list(std::string_view name, std::vector<std::string>& out) {
+  custom(name, [&](const Value& v) {
+    auto list = read_list<std::string>(v, [](const Value& item) -> std::optional<std::string> {
+      std::string s;
+      if (!read_text(item, s)) return std::nullopt;
+      return s;
+    });
+    if (!list) return false;
+    out = std::move(*list);
+    return true;
+  });
+}
+
+void ObjectReader::u64(std::string_view name, uint64_t& out) {
+  custom(name, [&](const Value& v) {
+    if (!v.IsUint64()) return false;
+    out = v.GetUint64();
+    return true;
+  });
+}
+
+void ObjectReader::u32(std::string_view name, uint32_t& out) {
+  custom(name, [&](const Value& v) {
+    if (!v.IsUint()) return false;
+    out = v.GetUint();
+    return true;
+  });
+}
+
+void ObjectReader::i32(std::string_view name, int32_t& out) {
+  custom(name, [&](const Value& v) {
+    if (!v.IsInt()) return false;
+    out = v.GetInt();
+    return true;
+  });
+}
+
+void ObjectReader::boolean(std::string_view name, bool& out) {
+  custom(name, [&](const Value& v) {
+    if (!v.IsBool()) return false;
+    out = v.GetBool();
+    return true;
+  });
+}
+
+void ObjectReader::single(std::string_view name, float& out) {
+  custom(name, [&](const Value& v) {
+    if (!v.IsNumber()) return false;
+    out = static_cast<float>(v.GetDouble());
+    return true;
+  });
+}
+
+}  // namespace brevanta::json

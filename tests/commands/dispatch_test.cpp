@@ -1,0 +1,151 @@
+#include "commands/dispatch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "commands/headless.hpp"
+#include "library/state_files.hpp"
+#include "support/files.hpp"
+#include "support/temp_dir.hpp"
+
+using namespace brevanta;
+using test::slurp;
+using test::TempDir;
+
+namespace {
+
+struct Fixture {
+  TempDir dir;
+  std::unique_ptr<AppState> state = make_app_state(dir.path(), load_state(dir.path()));
+  EmitEvent emit = [](std::string_view, std::string) {};
+
+  Answer call(const std::string& name, const std::string& args) {
+    const Command* c = find_command(name);
+    if (!c) return fail("Command " + name + " not found");
+    CommandContext ctx{*state, emit};
+    return run_command(*c, ctx, args);
+  }
+};
+
+}  // namespace
+
+TEST(Commands, ArgumentErrors) {
+  Fixture f;
+  struct Case {
+    std::string cmd, args, error;
+  } cases[] = {
+      {"set_library_paths", "{}", "command set_library_paths missing required key paths"},
+      {"set_library_paths", R"({"paths":null})",
+       "invalid args `paths` for command `set_library_paths`: invalid type: null, expected a sequence"},
+      {"set_library_paths", R"({"paths":["/a",2]})",
+       "invalid args `paths` for command `set_library_paths`: invalid value: integer `2`, expected a string"},
+      {"set_download_path", R"({"path":7})",
+       "invalid args `path` for command `set_download_path`: invalid value: integer `7`, expected a string"},
+      {"set_preview_volume", R"({"volume":"1"})",
+       "invalid args `volume` for command `set_preview_volume`: invalid type: string \"1\", expected f32"},
+      {"set_preview_volume", R"({"Volume":1})", "command set_preview_volume missing required key volume"},
+      {"get_everything", "{}", "Command get_everything not found"},
+  };
+  for (const auto& c : cases) {
+    auto answer = f.call(c.cmd, c.args);
+    ASSERT_FALSE(answer.ok()) << c.cmd << c.args;
+    EXPECT_EQ(answer.error(), c.error);
+  }
+  // The failed call changed nothing and wrote nothing.
+  EXPECT_FALSE(std::filesystem::exists(f.dir / kSettingsFile));
+}
+
+TEST(Commands, UnsignedArgumentsRejectNegativesAndFractions) {
+  json::Document d;
+  d.Parse(R"({"a":-1,"b":1.5,"c":4294967296,"d":7,"e":null})");
+  Args args("search_chorus", d);
+  EXPECT_EQ(args.u32("a").error(),
+            "invalid args `a` for command `search_chorus`: invalid value: integer `-1`, expected u32");
+  EXPECT_EQ(args.u32("b").error(),
+            "invalid args `b` for command `search_chorus`: invalid type: floating point `1.5`, expected u32");
+  EXPECT_FALSE(args.u32("c").ok());
+  EXPECT_EQ(args.u64("c").value(), 4294967296u);
+  EXPECT_EQ(args.u32("d").value(), 7u);
+  EXPECT_FALSE(args.text_or_null("e").value().has_value());
+  EXPECT_FALSE(args.text_or_null("absent").value().has_value());
+  EXPECT_FALSE(args.text_or_null("d").ok());
+}
+
+TEST(Commands, SettingsCommands) {
+  Fixture f;
+  EXPECT_EQ(f.call("get_settings", R"({"extra":1})").value(),
+            R"({"libraryPaths":[],"downloadPath":null,"previewVolume":1.0})");
+  EXPECT_EQ(f.call("set_preview_volume", R"({"volume":1.7})").value(),
+            R"({"libraryPaths":[],"downloadPath":null,"previewVolume":1.0})");
+  EXPECT_EQ(f.call("set_preview_volume", R"({"volume":-0.2})").value(),
+            R"({"libraryPaths":[],"downloadPath":null,"previewVolume":0.0})");
+  EXPECT_EQ(f.call("set_preview_volume", R"({"volume":0.35})").value(),
+            R"({"libraryPaths":[],"downloadPath":null,"previewVolume":0.35})");
+  EXPECT_EQ(f.call("set_library_paths", R"({"paths":["/a","/a"]})").value(),
+            R"({"libraryPaths":["/a","/a"],"downloadPath":null,"previewVolume":0.35})");
+  EXPECT_EQ(f.call("set_download_path", R"({"path":"/a"})").value(),
+            R"({"libraryPaths":["/a","/a"],"downloadPath":"/a","previewVolume":0.35})");
+  EXPECT_EQ(f.call("set_download_path", R"({"path":""})").value(),
+            R"({"libraryPaths":["/a","/a"],"downloadPath":null,"previewVolume":0.35})");
+  EXPECT_EQ(slurp(f.dir / kSettingsFile),
+            "{\n  \"libraryPaths\": [\n    \"/a\",\n    \"/a\"\n  ],\n  \"downloadPath\": null,\n"
+            "  \"previewVolume\": 0.35\n}");
+}
+
+TEST(Commands, FailedWriteKeepsTheChangeInMemory) {
+  Fixture f;
+  std::filesystem::remove_all(f.dir.path());  // the config folder is gone
+  auto answer = f.call("set_preview_volume", R"({"volume":0.5})");
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(f.call("get_settings", "{}").value(), R"({"libraryPaths":[],"downloadPath":null,"previewVolume":0.5})");
+}
+
+TEST(Headless, StdioAnswersEachLineAndReportsMalformedOnes) {
+  Fixture f;
+  std::istringstream in(
+      "{\"id\":1,\"cmd\":\"get_settings\"}\n"
+      "\n"
+      "not json\n"
+      "{\"id\":{\"k\":[2]},\"cmd\":\"set_preview_volume\",\"args\":{\"volume\":0.25}}\n"
+      "{\"id\":\"x\",\"cmd\":\"nope\",\"args\":{}}\n"
+      "{\"id\":4,\"cmd\":\"get_settings\",\"args\":[]}\n");
+  std::ostringstream out;
+  EXPECT_EQ(run_stdio(*f.state, in, out), 0);
+  EXPECT_EQ(out.str(),
+            "{\"id\":1,\"ok\":true,\"result\":{\"libraryPaths\":[],\"downloadPath\":null,\"previewVolume\":1.0}}\n"
+            "{\"id\":null,\"ok\":false,\"error\":\"malformed request: expected one JSON object per line\"}\n"
+            "{\"id\":{\"k\":[2]},\"ok\":true,\"result\":{\"libraryPaths\":[],\"downloadPath\":null,"
+            "\"previewVolume\":0.25}}\n"
+            "{\"id\":\"x\",\"ok\":false,\"error\":\"Command nope not found\"}\n"
+            "{\"id\":null,\"ok\":false,\"error\":\"malformed request: `args` must be an object\"}\n");
+}
+
+TEST(Headless, InvokeExitCodes) {
+  Fixture f;
+  std::ostringstream out;
+  EXPECT_EQ(run_invoke(*f.state, "get_settings", "{}", out), 0);
+  EXPECT_EQ(run_invoke(*f.state, "set_library_paths", "{}", out), 1);
+  EXPECT_NE(out.str().find("\"error\":\"command set_library_paths missing required key paths\""), std::string::npos);
+}
+
+TEST(Runtime, AsyncTasksRunConcurrentlyAndAreAwaited) {
+  std::vector<Runtime::Task> main_queue;
+  Runtime rt([&](Runtime::Task t) { main_queue.push_back(std::move(t)); });
+  std::atomic<int> inside{0}, peak{0}, done{0};
+  for (int i = 0; i < 4; ++i) {
+    rt.spawn([&] {
+      int now = ++inside;
+      int p = peak.load();
+      while (now > p && !peak.compare_exchange_weak(p, now)) {
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      --inside;
+      ++done;
+    });
+  }
+  rt.wait_idle();
+  EXPECT_EQ(done, 4);
+  EXPECT_GT(peak, 1);
+}

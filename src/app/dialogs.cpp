@@ -106,7 +106,8 @@ void run_dialog(GtkWindow* parent, const json::Value& request, DialogDone done) 
   }
   add_filters(chooser, request);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
-  g_signal_connect(native, "response", G_CALLBACK(on_chooser_response), new ChooserCall{kind, std::move(done)});
+  auto* call = new ChooserCall{kind, std::move(done)};
+  g_signal_connect(native, "response", G_CALLBACK(on_chooser_response), call);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
 }
 

@@ -1,0 +1,88 @@
+import { describe, expect, it, vi } from 'vitest';
+import { createApi, createEventHub, type Transport } from './api';
+
+function apiReplying(reply: string) {
+  const sent: unknown[] = [];
+  const transport: Transport = async (request) => {
+    sent.push(JSON.parse(request));
+    return reply;
+  };
+  return { api: createApi(transport, createEventHub()), sent };
+}
+
+describe('api requests', () => {
+  it('sends the command with its argument keys and resolves to the result', async () => {
+    const settings = { libraryPaths: ['/songs'], downloadPath: null, previewVolume: 0.5 };
+    const { api, sent } = apiReplying(JSON.stringify({ ok: true, result: settings }));
+
+    await expect(api.getSettings()).resolves.toEqual(settings);
+    await api.setLibraryPaths(['/a', '/b']);
+    await api.setDownloadPath('/a');
+    await api.setPreviewVolume(0.25);
+    await api.pickFolders('Pick');
+    await api.saveFile('Save', [{ name: 'Setlist', extensions: ['setlist'] }], 'x.setlist');
+
+    expect(sent).toEqual([
+      { cmd: 'get_settings', args: {} },
+      { cmd: 'set_library_paths', args: { paths: ['/a', '/b'] } },
+      { cmd: 'set_download_path', args: { path: '/a' } },
+      { cmd: 'set_preview_volume', args: { volume: 0.25 } },
+      { dialog: 'pickFolders', title: 'Pick' },
+      {
+        dialog: 'save',
+        title: 'Save',
+        filters: [{ name: 'Setlist', extensions: ['setlist'] }],
+        defaultName: 'x.setlist',
+      },
+    ]);
+  });
+
+  it.each([
+    [JSON.stringify({ ok: false, error: 'No space left on device (os error 28)' }), 'No space left on device (os error 28)'],
+    [JSON.stringify({ ok: false, error: '' }), ''],
+    ['not json', 'Malformed reply from the native side'],
+    [JSON.stringify({ ok: false }), 'Malformed reply from the native side'],
+    [JSON.stringify({ result: 1 }), 'Malformed reply from the native side'],
+  ])('rejects reply %s with message %j', async (reply, message) => {
+    const { api } = apiReplying(reply);
+    const error = await api.setDownloadPath('/a').catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(Error);
+    expect((error as Error).message).toBe(message);
+  });
+});
+
+describe('events', () => {
+  it('delivers to every listener until it unsubscribes and drops unheard events', () => {
+    const hub = createEventHub();
+    const first = vi.fn();
+    const second = vi.fn();
+    const stopFirst = hub.listen('scan-progress', first);
+    hub.listen('scan-progress', second);
+
+    hub.dispatch('scan-progress', { done: 0, total: 3, current: '' });
+    stopFirst();
+    hub.dispatch('scan-progress', { done: 3, total: 3, current: 'Song' });
+    hub.dispatch('rv-progress', { fileId: 'x' });
+
+    expect(first.mock.calls).toEqual([[{ done: 0, total: 3, current: '' }]]);
+    expect(second.mock.calls).toEqual([
+      [{ done: 0, total: 3, current: '' }],
+      [{ done: 3, total: 3, current: 'Song' }],
+    ]);
+  });
+
+  it('keeps delivering when one listener throws', () => {
+    const hub = createEventHub();
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const after = vi.fn();
+    hub.listen('chorus-progress', () => {
+      throw new Error('boom');
+    });
+    hub.listen('chorus-progress', after);
+
+    hub.dispatch('chorus-progress', { md5: 'm', received: 1, total: 2, done: false });
+
+    expect(after).toHaveBeenCalledOnce();
+    error.mockRestore();
+  });
+});

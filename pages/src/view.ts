@@ -1,0 +1,2 @@
+/** What the content area shows. */
+export type View = 'library' | 'settings';

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test:
+# C++ (plain and ASan+UBSan), fuzz targets briefly, the pages, and the real window.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+jobs=${JOBS:-$(nproc)}
+"$here/scripts/install-deps.sh"
+summary=()
+step() { echo; echo "==> $*"; }
+
+step "pages: install, type-check, unit tests"
+(cd "$here/pages" && npm ci --no-audit --no-fund --silent && npm test 2>&1 | tee "$here/.pages-test.log")
+summary+=("pages: $(grep -E 'Tests +[0-9]+' "$here/.pages-test.log" | tail -1 | sed 's/\x1b\[[0-9;]*m//g' | xargs)")
+rm -f "$here/.pages-test.log"
+
+step "C++ build and tests"
+cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+ninja -C "$here/build" -j"$jobs"
+ctest --test-dir "$here/build" -j"$jobs" --output-on-failure | tee "$here/build/ctest.log" | tail -3
+summary+=("C++: $(grep -E 'tests passed' "$here/build/ctest.log")")
+
+step "C++ tests under ASan + UBSan"
+cmake -S "$here" -B "$here/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBREVANTA_SANITIZE=ON -DBREVANTA_APP=OFF >/dev/null
+ninja -C "$here/build-asan" -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir "$here/build-asan" -j"$jobs" --output-on-failure | tee "$here/build-asan/ctest.log" | tail -3
+summary+=("C++ sanitizers: $(grep -E 'tests passed' "$here/build-asan/ctest.log")")
+
+step "fuzz targets, briefly"
+"$here/scripts/fuzz.sh" 10 | tee "$here/build/fuzz.log" | tail -20
+summary+=("fuzz: $(tail -1 "$here/build/fuzz.log")")
+
+step "real window under Xvfb"
+BREVANTA_BINARY="$here/build/src/app/brevanta" "$here/scripts/run-e2e.sh" | tee "$here/build/e2e.log"
+summary+=("$(tail -1 "$here/build/e2e.log")")
+
+echo
+echo "==> summary"
+printf '%s\n' "${summary[@]}"

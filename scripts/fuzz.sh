@@ -12,6 +12,7 @@ CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
 ninja -C "$build" -j"${JOBS:-$(nproc)}" >/dev/null
 count=0
 for bin in "$build"/fuzz/fuzz_*; do
+  [ -x "$bin" ] || continue
   name=${bin##*/fuzz_}
   [ -z "$only" ] || [ "$name" = "$only" ] || continue
   corpus="$here/fuzz/corpus/$name"

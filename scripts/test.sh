@@ -9,9 +9,9 @@ summary=()
 step() { echo; echo "==> $*"; }
 
 step "pages: install, type-check, unit tests"
-(cd "$here/pages" && npm ci --no-audit --no-fund --silent && npm test 2>&1 | tee "$here/.pages-test.log")
-summary+=("pages: $(grep -E 'Tests +[0-9]+' "$here/.pages-test.log" | tail -1 | sed 's/\x1b\[[0-9;]*m//g' | xargs)")
-rm -f "$here/.pages-test.log"
+mkdir -p "$here/build"
+(cd "$here/pages" && npm ci --no-audit --no-fund --silent && NO_COLOR=1 npm test 2>&1 | tee "$here/build/pages-test.log")
+summary+=("pages: $(grep -E '^ +Tests ' "$here/build/pages-test.log" | tail -1 | xargs)")
 
 step "C++ build and tests"
 cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

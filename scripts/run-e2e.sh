@@ -7,5 +7,7 @@ cd "$here/tests/e2e"
 export BREVANTA_BINARY=${BREVANTA_BINARY:-$here/build/src/app/brevanta}
 # No GPU under Xvfb (software GL); the bubblewrap sandbox cannot start as root in CI.
 export LIBGL_ALWAYS_SOFTWARE=1
+# No accessibility bus in tests.
+export NO_AT_BRIDGE=1
 if [ "$(id -u)" = 0 ]; then export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1; fi
 exec xvfb-run -a -s "-screen 0 1600x1000x24 -ac" dbus-run-session -- node run.mjs "$@"

@@ -1,6 +1,8 @@
 #include "app/dialogs.hpp"
 
+#include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace brevanta {
@@ -72,9 +74,16 @@ void on_confirm_response(GtkDialog* dialog, gint response, gpointer data) {
 
 }  // namespace
 
-void run_dialog(GtkWindow* parent, const json::Value& request, DialogDone done) {
+void run_dialog(GtkWindow* parent, const json::Value& request, bool automation, DialogDone done) {
   const std::string kind = member_text(request, "dialog");
   const std::string title = member_text(request, "title");
+  if (kind == "confirm" && automation) {
+    const char* scripted = std::getenv("BREVANTA_AUTOMATION_CONFIRM");
+    if (scripted && (std::string_view(scripted) == "ok" || std::string_view(scripted) == "cancel")) {
+      done(std::string(std::string_view(scripted) == "ok" ? "true" : "false"));
+      return;
+    }
+  }
   if (kind == "confirm") {
     GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_OK_CANCEL,
                                                "%s", member_text(request, "message").c_str());

@@ -14,6 +14,9 @@ namespace brevanta {
 using DialogDone = std::function<void(const Result<std::string>&)>;
 
 // `request` is the page's dialog object; unknown kinds answer an error.
-void run_dialog(GtkWindow* parent, const json::Value& request, DialogDone done);
+// `automation` lets a WebDriver test answer the OK/Cancel question through
+// BREVANTA_AUTOMATION_CONFIRM ("ok" or "cancel"), since WebDriver cannot click
+// native dialogs; without automation the variable is ignored.
+void run_dialog(GtkWindow* parent, const json::Value& request, bool automation, DialogDone done);
 
 }  // namespace brevanta

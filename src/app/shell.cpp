@@ -38,6 +38,7 @@ struct Shell {
   EmitEvent emit;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
+  bool automation = false;
 };
 
 // --- the embedded pages ----------------------------------------------------
@@ -116,7 +117,7 @@ gboolean on_page_message(WebKitUserContentManager*, JSCValue* message, WebKitScr
              [pending](const Answer& result) { answer(pending, result); });
     return TRUE;
   }
-  run_dialog(GTK_WINDOW(shell->window), *request,
+  run_dialog(GTK_WINDOW(shell->window), *request, shell->automation,
              [pending](const Result<std::string>& result) { answer(pending, result); });
   return TRUE;
 }
@@ -214,6 +215,7 @@ Status run_shell(int argc, char** argv, const ShellOptions& options,
                  const std::function<std::unique_ptr<AppState>()>& setup) {
   if (!gtk_init_check(&argc, &argv)) return fail("cannot open the display");
   static Shell shell;  // lives until the process ends; callbacks point at it
+  shell.automation = options.automation;
   build_window(shell, options);
   shell.state = setup();
   shell.emit = [](std::string_view name, std::string payload) { emit_to_pages(&shell, name, std::move(payload)); };

@@ -30,8 +30,8 @@ constexpr const char* kUsage =
 std::unique_ptr<brevanta::AppState> setup() {
   auto state = brevanta::initialise_app_state(brevanta::current_config_env());
   if (!state) fatal(state.error());
+  // The source-icon refresh will start here, in the background, once icons exist.
   return std::move(state.value());
-  // The source-icon refresh starts here once icons exist.
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 #include <array>
 
 #include "commands/command.hpp"
+#include "commands/desktop_commands.hpp"
+#include "commands/library_commands.hpp"
+#include "commands/media_commands.hpp"
 #include "commands/settings_commands.hpp"
+#include "commands/setlist_commands.hpp"
 
 namespace brevanta {
 namespace {
@@ -12,6 +16,18 @@ constexpr std::array kCommands{
     Command{"set_library_paths", Runs::Sync, set_library_paths},
     Command{"set_download_path", Runs::Sync, set_download_path},
     Command{"set_preview_volume", Runs::Sync, set_preview_volume},
+    Command{"scan_library", Runs::Async, scan_library},
+    Command{"get_cached_songs", Runs::Sync, get_cached_songs},
+    Command{"get_album_art", Runs::Sync, get_album_art},
+    Command{"get_preview_audio", Runs::Async, get_preview_audio},
+    Command{"open_song_path", Runs::Sync, open_song_path},
+    Command{"delete_song", Runs::Sync, delete_song},
+    Command{"get_downloaded_md5s", Runs::Sync, get_downloaded_md5s},
+    Command{"open_url", Runs::Sync, open_url},
+    Command{"get_setlists", Runs::Sync, get_setlists},
+    Command{"save_setlists", Runs::Sync, save_setlists_command},
+    Command{"export_setlist", Runs::Async, export_setlist_command},
+    Command{"get_setlist_catalog", Runs::Sync, get_setlist_catalog},
 };
 
 }  // namespace

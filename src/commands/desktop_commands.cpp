@@ -1,0 +1,89 @@
+#include "commands/desktop_commands.hpp"
+
+#include <gio/gio.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/spawn.hpp"
+#include "library/state_files.hpp"
+
+namespace brevanta {
+namespace {
+
+// Our own library and plug-in paths must not leak into the file manager or browser.
+const std::vector<std::string> kChildEnvDrop = {
+    "LD_LIBRARY_PATH",       "GTK_PATH",       "GDK_PIXBUF_MODULE_FILE", "GIO_MODULE_DIR",
+    "GSETTINGS_SCHEMA_DIR", "GST_PLUGIN_SYSTEM_PATH", "GST_PLUGIN_PATH"};
+
+constexpr const char* kContainerMarker = "/run/.containerenv";
+
+Status trash(const std::string& path) {
+  GFile* file = g_file_new_for_path(path.c_str());
+  GError* error = nullptr;
+  const bool ok = g_file_trash(file, nullptr, &error);
+  g_object_unref(file);
+  if (ok) return {};
+  std::string text = "Could not delete: " + std::string(error ? error->message : "unknown error");
+  if (error) g_error_free(error);
+  return fail(std::move(text));
+}
+
+}  // namespace
+
+Status host_open(const std::string& target) {
+  struct stat st {};
+  if (::stat(kContainerMarker, &st) == 0) {
+    if (spawn_detached({"distrobox-host-exec", "xdg-open", target}, kChildEnvDrop).ok()) return {};
+  }
+  return spawn_detached({"xdg-open", target}, kChildEnvDrop);
+}
+
+Answer open_song_path(CommandContext&, const Args& a) {
+  auto path = a.text("path");
+  if (!path) return fail(path.error());
+  std::string target = path.value();
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    const auto parent = std::filesystem::path(target).parent_path();
+    if (!parent.empty()) target = parent.string();
+  }
+  if (auto opened = host_open(target); !opened) return fail(opened.error());
+  return kNull;
+}
+
+Answer open_url(CommandContext&, const Args& a) {
+  auto url = a.text("url");
+  if (!url) return fail(url.error());
+  const std::string& u = url.value();
+  const bool web = (u.starts_with("http://") && u.size() >= 7) || (u.starts_with("https://") && u.size() >= 8);
+  if (!web) return fail("Invalid URL");
+  if (auto opened = host_open(u); !opened) return fail(opened.error());
+  return kNull;
+}
+
+// Trash first; the library, the setlists and the registry follow, each saved
+// even when nothing in it changed.
+Answer delete_song(CommandContext& c, const Args& a) {
+  auto arg = a.text("path");
+  if (!arg) return fail(arg.error());
+  const std::string& path = arg.value();
+  if (auto trashed = trash(path); !trashed) return fail(trashed.error());
+
+  c.state.library.with([&](std::vector<Song>& songs) { std::erase_if(songs, [&](const Song& s) { return s.path == path; }); });
+  if (auto saved = save_library(c.state); !saved) return fail(saved.error());
+
+  c.state.setlists.with([&](std::vector<Setlist>& lists) {
+    for (auto& l : lists) std::erase(l.songIds, path);
+  });
+  if (auto saved = save_setlists(c.state); !saved) return fail(saved.error());
+
+  c.state.downloads.with([&](std::vector<DownloadRecord>& records) {
+    std::erase_if(records, [&](const DownloadRecord& r) { return r.path == path; });
+  });
+  if (auto saved = save_downloads(c.state); !saved) return fail(saved.error());
+  return kNull;
+}
+
+}  // namespace brevanta

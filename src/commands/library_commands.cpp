@@ -1,0 +1,43 @@
+#include "commands/library_commands.hpp"
+
+#include "library/scanner.hpp"
+#include "library/state_files.hpp"
+#include "online/download_registry.hpp"
+
+namespace brevanta {
+
+// Runs on its own worker thread (async), so the walk and the parallel read
+// never hold up the window or another command.
+Answer scan_library(CommandContext& c, const Args&) {
+  const auto folders = c.state.settings.with([](Settings& s) { return s.libraryPaths; });
+  if (folders.empty()) return std::string("[]");
+  auto songs = scan_library_folders(folders, c.emit);
+  std::string answer = songs_compact(songs);
+  c.state.library.replace(std::move(songs));
+  if (auto saved = save_library(c.state); !saved) return fail(saved.error());
+  return answer;
+}
+
+Answer get_cached_songs(CommandContext& c, const Args&) {
+  return c.state.library.with([](std::vector<Song>& library) { return songs_compact(library); });
+}
+
+Answer get_setlists(CommandContext& c, const Args&) {
+  return c.state.setlists.with(
+      [](std::vector<Setlist>& list) { return json::compact([&](json::Compact& w) { write_setlists(w, list); }); });
+}
+
+Answer save_setlists_command(CommandContext& c, const Args& a) {
+  auto list = a.record<std::vector<Setlist>>("setlists", "a sequence of Setlist", read_setlists);
+  if (!list) return fail(list.error());
+  c.state.setlists.replace(std::move(list.value()));
+  if (auto saved = save_setlists(c.state); !saved) return fail(saved.error());
+  return kNull;
+}
+
+Answer get_downloaded_md5s(CommandContext& c, const Args&) {
+  const auto md5s = downloaded_md5s(c.state);
+  return json::compact([&](json::Compact& w) { json::string_array(w, md5s); });
+}
+
+}  // namespace brevanta

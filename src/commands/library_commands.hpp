@@ -1,0 +1,12 @@
+#pragma once
+#include "commands/command.hpp"
+
+namespace brevanta {
+
+Answer scan_library(CommandContext& c, const Args& a);
+Answer get_cached_songs(CommandContext& c, const Args& a);
+Answer get_setlists(CommandContext& c, const Args& a);
+Answer save_setlists_command(CommandContext& c, const Args& a);
+Answer get_downloaded_md5s(CommandContext& c, const Args& a);
+
+}  // namespace brevanta

@@ -1,0 +1,95 @@
+#include "online/download.hpp"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "core/files.hpp"
+#include "online/destination.hpp"
+#include "online/unique_fd.hpp"
+
+namespace brevanta {
+namespace {
+
+// Chunks gather in blocks of this size and are joined once at the end, so a
+// large body needs about twice its size at the peak, not three times.
+constexpr size_t kBlock = 4 << 20;
+
+constexpr int kRenameAttempts = 1000;
+
+// rename(2) that does not replace an existing target where the file system
+// can tell; elsewhere a plain rename.
+int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno == EINVAL || errno == ENOSYS) return ::rename(from.c_str(), to.c_str());
+  return -1;
+}
+
+}  // namespace
+
+std::string download_failed_status(const HttpResponse& response) {
+  return "Download failed (HTTP " + std::to_string(response.status()) + ")";
+}
+
+Result<std::string> memory_download(HttpResponse& response, const ChunkProgress& on_chunk,
+                                    std::optional<uint64_t> limit) {
+  const uint64_t total = response.announced_total();
+  std::vector<std::string> blocks;
+  std::string current;
+  uint64_t received = 0;
+  for (;;) {
+    auto chunk = response.next_chunk();
+    if (!chunk) return fail("Download interrupted: " + chunk.error());
+    if (!chunk.value()) break;
+    const std::string& bytes = *chunk.value();
+    if (limit && received + bytes.size() > *limit) return fail("This pack is too large to download.");
+    if (current.size() + bytes.size() > kBlock && !current.empty()) blocks.push_back(std::move(current)), current = {};
+    current += bytes;
+    received += bytes.size();
+    if (on_chunk) on_chunk(received, total);
+  }
+  if (blocks.empty()) return current;
+  std::string body;
+  body.reserve(static_cast<size_t>(received));
+  for (auto& b : blocks) {
+    body += b;
+    std::string().swap(b);
+  }
+  body += current;
+  return body;
+}
+
+Result<std::filesystem::path> file_download(HttpResponse& response, const std::filesystem::path& wanted,
+                                            const ProgressReporter& progress) {
+  std::filesystem::path final_path = free_path(wanted);
+  std::filesystem::path part = final_path;
+  part.replace_extension("sng.part");
+  // A link planted at the .part name must not redirect the write elsewhere.
+  UniqueFd fd(::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
+  if (!fd) return fail("Cannot create file: " + os_error_text(errno));
+
+  const uint64_t total = response.announced_total();
+  uint64_t received = 0;
+  for (;;) {
+    auto chunk = response.next_chunk();
+    if (!chunk) return fail("Download interrupted: " + chunk.error());
+    if (!chunk.value()) break;
+    if (auto written = write_all(fd.get(), *chunk.value()); !written) return fail("Write error: " + written.error());
+    received += chunk.value()->size();
+    progress.chunk(received, total);
+  }
+  if (fd.close() != 0) return fail("Write error: " + os_error_text(errno));
+
+  for (int attempt = 0;; ++attempt) {
+    if (rename_no_replace(part, final_path) == 0) break;
+    if (errno != EEXIST || attempt == kRenameAttempts) return fail("Could not finalize download: " + os_error_text(errno));
+    final_path = free_path(final_path);
+  }
+  progress.send(received, total, true);
+  return final_path;
+}
+
+}  // namespace brevanta

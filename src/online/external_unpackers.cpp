@@ -1,0 +1,127 @@
+#include "online/external_unpackers.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "online/archive_unpack.hpp"
+
+extern char** environ;
+
+namespace brevanta {
+namespace {
+
+constexpr auto kPollEvery = std::chrono::milliseconds(50);
+
+struct FileActions {
+  posix_spawn_file_actions_t actions;
+  FileActions() { posix_spawn_file_actions_init(&actions); }
+  ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
+  FileActions(const FileActions&) = delete;
+  FileActions& operator=(const FileActions&) = delete;
+};
+
+std::optional<std::filesystem::path> find_program(const std::string& name, const std::string& search_path) {
+  size_t start = 0;
+  while (start <= search_path.size()) {
+    size_t end = search_path.find(':', start);
+    if (end == std::string::npos) end = search_path.size();
+    const std::string dir = search_path.substr(start, end - start);
+    start = end + 1;
+    if (dir.empty()) continue;
+    std::filesystem::path candidate = std::filesystem::path(dir) / name;
+    struct stat st {};
+    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+  }
+  return std::nullopt;
+}
+
+enum class RunResult { ExitedZero, Failed, DiskFull };
+
+RunResult run_one(const std::filesystem::path& program, const UnpackerCommand& command,
+                  const std::filesystem::path& target, uint64_t keep_free_bytes) {
+  std::vector<std::string> argv_text{command.program};
+  argv_text.insert(argv_text.end(), command.args.begin(), command.args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  // Output is not read, and a password prompt sees end of input at once.
+  FileActions fa;
+  for (int fd : {0, 1, 2})
+    posix_spawn_file_actions_addopen(&fa.actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  pid_t pid = 0;
+  if (::posix_spawn(&pid, program.c_str(), &fa.actions, nullptr, argv.data(), environ) != 0) return RunResult::Failed;
+
+  for (;;) {
+    int status = 0;
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? RunResult::ExitedZero : RunResult::Failed;
+    if (r < 0 && errno != EINTR) return RunResult::Failed;
+    if (disk_nearly_full(target, keep_free_bytes)) {
+      ::kill(pid, SIGKILL);
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      return RunResult::DiskFull;
+    }
+    std::this_thread::sleep_for(kPollEvery);
+  }
+}
+
+// Links and special files are dropped; only files and folders stay.
+void keep_files_and_folders(const std::filesystem::path& target) {
+  std::vector<std::filesystem::path> doomed;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(target, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    const auto type = it->symlink_status(ec).type();
+    if (ec) break;
+    if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::directory)
+      doomed.push_back(it->path());
+  }
+  for (const auto& p : doomed) std::filesystem::remove(p, ec);
+}
+
+}  // namespace
+
+std::vector<UnpackerCommand> unpacker_commands(const std::filesystem::path& archive,
+                                               const std::filesystem::path& target) {
+  const std::string a = archive.string();
+  const std::string d = target.string();
+  return {
+      {"7z", {"x", "-y", "-o" + d, a}},
+      {"bsdtar", {"-xf", a, "-C", d}},
+      {"tar", {"-xf", a, "-C", d}},
+      {"unar", {"-force-overwrite", "-o", d, a}},
+      {"unrar", {"x", "-y", a, d + "/"}},
+  };
+}
+
+ExternalOutcome run_external_unpackers(const std::filesystem::path& archive, const std::filesystem::path& target,
+                                       const std::string& search_path, uint64_t keep_free_bytes) {
+  for (const auto& command : unpacker_commands(archive, target)) {
+    const auto program = find_program(command.program, search_path);
+    if (!program) continue;
+    switch (run_one(*program, command, target, keep_free_bytes)) {
+      case RunResult::ExitedZero:
+        keep_files_and_folders(target);
+        return ExternalOutcome::Unpacked;
+      case RunResult::DiskFull:
+        return ExternalOutcome::DiskFull;
+      case RunResult::Failed:
+        break;
+    }
+  }
+  return ExternalOutcome::NoneWorked;
+}
+
+}  // namespace brevanta

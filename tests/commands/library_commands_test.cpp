@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "commands/dispatch.hpp"
+#include "library/library_cache.hpp"
+#include "library/state_files.hpp"
+#include "support/files.hpp"
+#include "support/temp_dir.hpp"
+
+using namespace brevanta;
+using test::slurp;
+using test::TempDir;
+using test::write_file;
+
+namespace {
+
+struct App {
+  TempDir dir;
+  std::vector<std::string> events;
+  EmitEvent emit = [this](std::string_view name, std::string payload) {
+    events.push_back(std::string(name) + " " + payload);
+  };
+  std::unique_ptr<AppState> state = make_app_state(dir.path(), load_state(dir.path()));
+
+  Answer call(const std::string& name, const std::string& args = "{}") {
+    CommandContext ctx{*state, emit};
+    return run_command(*find_command(name), ctx, args);
+  }
+  std::string ok(const std::string& name, const std::string& args = "{}") {
+    auto a = call(name, args);
+    EXPECT_TRUE(a.ok()) << name << ": " << (a.ok() ? "" : a.error());
+    return a.ok() ? a.value() : "";
+  }
+};
+
+Song song(std::string id, std::string path) {
+  Song s;
+  s.id = std::move(id);
+  s.path = std::move(path);
+  return s;
+}
+
+}  // namespace
+
+TEST(LibraryCommands, ScanWithoutFoldersKeepsTheCache) {
+  App app;
+  app.state->library.replace({song("/old", "/old")});
+  EXPECT_EQ(app.ok("scan_library"), "[]");
+  EXPECT_TRUE(app.events.empty());
+  EXPECT_NE(app.ok("get_cached_songs", R"({"extra":true})").find("\"/old\""), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(app.dir / kLibraryFile));
+}
+
+TEST(LibraryCommands, ScanOfMissingFoldersRewritesAnEmptyLibrary) {
+  App app;
+  app.state->library.replace({song("/old", "/old")});
+  app.ok("set_library_paths", R"({"paths":["/nonexistent/a","/nonexistent/b"]})");
+  EXPECT_EQ(app.ok("scan_library"), "[]");
+  EXPECT_EQ(app.events, std::vector<std::string>{R"(scan-progress {"done":0,"total":0,"current":""})"});
+  EXPECT_EQ(slurp(app.dir / kLibraryFile), "[]");
+  EXPECT_EQ(app.ok("get_cached_songs"), "[]");
+}
+
+TEST(LibraryCommands, ScanReplacesTheCacheAndFile) {
+  App app;
+  TempDir lib;
+  write_file(lib / "Artist - Title/song.ini", "name = Title\nartist = Artist\n");
+  app.ok("set_library_paths", "{\"paths\":[\"" + lib.path().string() + "\"]}");
+  const std::string songs = app.ok("scan_library");
+  EXPECT_NE(songs.find("\"name\":\"Title\""), std::string::npos);
+  EXPECT_EQ(app.ok("get_cached_songs"), songs);
+  auto reread = load_state(app.dir.path());
+  ASSERT_EQ(reread.library.size(), 1u);
+  EXPECT_EQ(reread.library[0].artist, "Artist");
+}
+
+TEST(LibraryCache, Merges) {
+  App app;
+  app.state->library.replace({song("a", "/p"), song("b", "/q"), song("a", "/p"), song("c", "/r")});
+  ASSERT_TRUE(merge_songs_by_id(*app.state, {song("a", "/p2")}).ok());
+  auto ids = [&] {
+    std::vector<std::string> out;
+    for (const auto& s : app.state->library.copy()) out.push_back(s.id + ":" + s.path);
+    return out;
+  };
+  EXPECT_EQ(ids(), (std::vector<std::string>{"b:/q", "c:/r", "a:/p2"}));
+  ASSERT_TRUE(merge_song_by_path(*app.state, song("new", "/q")).ok());
+  EXPECT_EQ(ids(), (std::vector<std::string>{"c:/r", "a:/p2", "new:/q"}));
+  EXPECT_EQ(load_state(app.dir.path()).library.size(), 3u);
+  // An empty merge writes nothing.
+  std::filesystem::remove(app.dir / kLibraryFile);
+  ASSERT_TRUE(merge_songs_by_id(*app.state, {}).ok());
+  EXPECT_FALSE(std::filesystem::exists(app.dir / kLibraryFile));
+}
+
+TEST(SetlistCommands, RulesKeptAsSentAndAbsentWhenNotGiven) {
+  App app;
+  EXPECT_EQ(app.ok("get_setlists"), "[]");
+  app.ok("save_setlists", R"({"setlists":[{"id":"1","name":"Rules","rules":{"match":"all","rules":[{"f":"year","v":1987}]},"x":1},{"id":"2","name":"Plain","songIds":["/a"]}]})");
+  EXPECT_EQ(app.ok("get_setlists"),
+            R"([{"id":"1","name":"Rules","songIds":[],"rules":{"match":"all","rules":[{"f":"year","v":1987}]}},)"
+            R"({"id":"2","name":"Plain","songIds":["/a"]}])");
+  EXPECT_EQ(slurp(app.dir / kSetlistsFile),
+            "[\n  {\n    \"id\": \"1\",\n    \"name\": \"Rules\",\n    \"songIds\": [],\n    \"rules\": {\n"
+            "      \"match\": \"all\",\n      \"rules\": [\n        {\n          \"f\": \"year\",\n"
+            "          \"v\": 1987\n        }\n      ]\n    }\n  },\n  {\n    \"id\": \"2\",\n    \"name\": \"Plain\",\n"
+            "    \"songIds\": [\n      \"/a\"\n    ]\n  }\n]");
+  EXPECT_EQ(load_state(app.dir.path()).setlists, app.state->setlists.copy());
+  auto bad = app.call("save_setlists", R"({"setlists":[{"id":"1"}]})");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error(), "invalid args `setlists` for command `save_setlists`: invalid type: sequence, expected a sequence of Setlist");
+  app.ok("save_setlists", R"({"setlists":[]})");
+  EXPECT_EQ(slurp(app.dir / kSetlistsFile), "[]");
+}
+
+TEST(Registry, PrunesRecordsWhosePathIsGone) {
+  App app;
+  TempDir lib;
+  write_file(lib / "kept.sng", "");
+  app.state->downloads.replace({{"m1", (lib / "kept.sng").string(), "u", "chorus", "kept.sng"},
+                                {"m2", (lib / "gone").string(), "u", "chorus", "gone.sng"},
+                                {"", (lib / "kept.sng").string(), "u", "rhythmverse", "x.zip"}});
+  EXPECT_EQ(app.ok("get_downloaded_md5s"), R"(["m1",""])");
+  const std::string written = slurp(app.dir / kDownloadsFile);
+  EXPECT_EQ(load_state(app.dir.path()).downloads.size(), 2u);
+  // Nothing pruned: no rewrite.
+  std::filesystem::remove(app.dir / kDownloadsFile);
+  EXPECT_EQ(app.ok("get_downloaded_md5s"), R"(["m1",""])");
+  EXPECT_FALSE(std::filesystem::exists(app.dir / kDownloadsFile));
+  EXPECT_NE(written.find("\"fileName\": \"x.zip\""), std::string::npos);
+}

@@ -37,6 +37,35 @@ describe('api requests', () => {
     ]);
   });
 
+  it('sends the library, media and setlist commands with the argument keys the native side reads', async () => {
+    const { api, sent } = apiReplying(JSON.stringify({ ok: true, result: null }));
+    const setlist = { id: 's', name: 'Gig', songIds: ['/a'], rules: { match: 'all' } };
+    await api.scanLibrary();
+    await api.getCachedSongs();
+    await api.getAlbumArt('/songs/a', null);
+    await api.getAlbumArt('/songs/b.con', 'b|key');
+    await api.getSourceIcon('customshub');
+    await api.getPreviewAudio('/songs/a', 42000);
+    await api.openSongPath('/songs/a');
+    await api.deleteSong('/songs/a');
+    await api.getDownloadedMd5s();
+    await api.getSetlists();
+    await api.saveSetlists([setlist]);
+    expect(sent).toEqual([
+      { cmd: 'scan_library', args: {} },
+      { cmd: 'get_cached_songs', args: {} },
+      { cmd: 'get_album_art', args: { path: '/songs/a', artPath: null } },
+      { cmd: 'get_album_art', args: { path: '/songs/b.con', artPath: 'b|key' } },
+      { cmd: 'get_source_icon', args: { icon: 'customshub' } },
+      { cmd: 'get_preview_audio', args: { path: '/songs/a', previewStartMs: 42000 } },
+      { cmd: 'open_song_path', args: { path: '/songs/a' } },
+      { cmd: 'delete_song', args: { path: '/songs/a' } },
+      { cmd: 'get_downloaded_md5s', args: {} },
+      { cmd: 'get_setlists', args: {} },
+      { cmd: 'save_setlists', args: { setlists: [setlist] } },
+    ]);
+  });
+
   it.each([
     [JSON.stringify({ ok: false, error: 'No space left on device (os error 28)' }), 'No space left on device (os error 28)'],
     [JSON.stringify({ ok: false, error: '' }), ''],

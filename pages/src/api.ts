@@ -9,6 +9,53 @@ export interface Settings {
   previewVolume: number | null;
 }
 
+/** One library entry, as the native side sends it. */
+export interface Song {
+  id: string;
+  path: string;
+  hash: string;
+  hashSha1: string;
+  name: string;
+  artist: string;
+  album: string;
+  genre: string;
+  year: string;
+  charter: string;
+  songLengthMs: number;
+  previewStartMs: number;
+  /** Instrument name to tier; a negative tier means the part is absent. */
+  difficulties: Record<string, number>;
+  /** "Chart", "Midi", "Sng", "Con" or "None". */
+  format: string;
+  packed: boolean;
+  hasAlbumArt: boolean;
+  artPath: string | null;
+  stems: string[];
+  sizeBytes: number;
+  modified: number;
+  source: string;
+  icon: string;
+}
+
+export interface Setlist {
+  id: string;
+  name: string;
+  songIds: string[];
+  /** Present only on dynamic setlists; only the pages interpret it. */
+  rules?: unknown;
+}
+
+export interface PreviewAudio {
+  /** Data URLs, one per audio file. */
+  urls: string[];
+  offsetMs: number;
+}
+
+export interface SourceIcon {
+  dataUrl: string | null;
+  title: string;
+}
+
 export interface ScanProgress {
   done: number;
   total: number;
@@ -129,6 +176,18 @@ export function createApi(transport: Transport, events: EventHub) {
     setLibraryPaths: (paths: string[]) => invoke<Settings>('set_library_paths', { paths }),
     setDownloadPath: (path: string) => invoke<Settings>('set_download_path', { path }),
     setPreviewVolume: (volume: number) => invoke<Settings>('set_preview_volume', { volume }),
+    scanLibrary: () => invoke<Song[]>('scan_library'),
+    getCachedSongs: () => invoke<Song[]>('get_cached_songs'),
+    getAlbumArt: (path: string, artPath: string | null) =>
+      invoke<string | null>('get_album_art', { path, artPath }),
+    getSourceIcon: (icon: string) => invoke<SourceIcon | null>('get_source_icon', { icon }),
+    getPreviewAudio: (path: string, previewStartMs: number) =>
+      invoke<PreviewAudio>('get_preview_audio', { path, previewStartMs }),
+    openSongPath: (path: string) => invoke<null>('open_song_path', { path }),
+    deleteSong: (path: string) => invoke<null>('delete_song', { path }),
+    getDownloadedMd5s: () => invoke<string[]>('get_downloaded_md5s'),
+    getSetlists: () => invoke<Setlist[]>('get_setlists'),
+    saveSetlists: (setlists: Setlist[]) => invoke<null>('save_setlists', { setlists }),
 
     pickFolders: (title: string) => dialog<string[]>({ dialog: 'pickFolders', title }),
     openFile: (title: string, filters: FileFilter[]) =>

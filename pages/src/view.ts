@@ -1,2 +1,2 @@
 /** What the content area shows. */
-export type View = 'library' | 'settings';
+export type View = 'library' | 'duplicates' | 'settings';

@@ -3,20 +3,11 @@ import { describe, expect, it, vi } from 'vitest';
 import type { Settings } from '../api';
 import { App } from '../App';
 import { fakeBridge } from '../test/fakeBridge';
+import { fakeNative, song } from '../test/fakeNative';
 
 type Handlers = Parameters<typeof fakeBridge>[0];
 
-/** A native side that keeps settings the way the real one does. */
-function settingsBridge(initial: Settings, extra: Handlers = {}) {
-  let settings = { ...initial };
-  return fakeBridge({
-    get_settings: () => settings,
-    set_library_paths: ({ args }) => (settings = { ...settings, libraryPaths: args?.paths as string[] }),
-    set_download_path: ({ args }) => (settings = { ...settings, downloadPath: args?.path as string }),
-    set_preview_volume: ({ args }) => (settings = { ...settings, previewVolume: args?.volume as number }),
-    ...extra,
-  });
-}
+const settingsBridge = (settings: Settings, extra: Handlers = {}) => fakeNative({ settings }, extra);
 
 async function openSettings(bridge: ReturnType<typeof fakeBridge>) {
   render(<App api={bridge.api} />);
@@ -29,7 +20,10 @@ const folderRows = () => screen.queryAllByRole('listitem').map((row) => row.text
 describe('settings view', () => {
   it('shows only the loading text until the settings arrive', async () => {
     let answer: (settings: Settings) => void = () => {};
-    const bridge = fakeBridge({ get_settings: () => new Promise<Settings>((resolve) => (answer = resolve)) });
+    const bridge = settingsBridge(
+      { libraryPaths: [], downloadPath: null, previewVolume: null },
+      { get_settings: () => new Promise<Settings>((resolve) => (answer = resolve)) },
+    );
     render(<App api={bridge.api} />);
 
     expect(await screen.findByText('Loading library...')).toBeTruthy();
@@ -45,11 +39,25 @@ describe('settings view', () => {
 
   it('stays on the loading text when the start-up load fails', async () => {
     const consoleError = vi.spyOn(console, 'error').mockImplementation(() => {});
-    const bridge = fakeBridge({});
+    // Every start-up call is made, and one failing keeps the page waiting.
+    const bridge = settingsBridge(
+      { libraryPaths: [], downloadPath: null, previewVolume: null },
+      {
+        get_setlists: () => {
+          throw new Error('boom');
+        },
+      },
+    );
     render(<App api={bridge.api} />);
     await waitFor(() => expect(consoleError).toHaveBeenCalled());
     expect(screen.getByText('Loading library...')).toBeTruthy();
     expect(screen.queryByRole('button')).toBeNull();
+    expect(bridge.requests.map((r) => r.cmd).sort()).toEqual([
+      'get_cached_songs',
+      'get_downloaded_md5s',
+      'get_setlists',
+      'get_settings',
+    ]);
     consoleError.mockRestore();
   });
 
@@ -146,5 +154,37 @@ describe('settings view', () => {
     fireEvent.click(screen.getByRole('radio', { name: 'OLED (true black)' }));
     expect(document.documentElement.dataset.theme).toBe('oled');
     expect(window.localStorage.getItem('theme')).toBe('oled');
+  });
+
+  it('rescans with a progress bar and counts the songs indexed', async () => {
+    let finish: () => void = () => {};
+    const scanned = [song({ path: '/songs/a' }), song({ path: '/songs/b' })];
+    const bridge = settingsBridge(
+      { libraryPaths: ['/songs'], downloadPath: null, previewVolume: 1 },
+      { scan_library: () => new Promise((resolve) => (finish = () => resolve(scanned))) },
+    );
+    await openSettings(bridge);
+    expect(screen.getByText(/scans these folders/).textContent).toBe(
+      'Brevanta scans these folders for Clone Hero / YARG songs. Currently 0 songs indexed.',
+    );
+
+    const [sidebarButton] = screen.getAllByRole('button', { name: 'Rescan library' });
+    fireEvent.click(sidebarButton!);
+    const busy = await screen.findAllByRole('button', { name: 'Scanning...' });
+    expect(busy.map((b) => (b as HTMLButtonElement).disabled)).toEqual([true, true]);
+    const bar = screen.getByText(/^Scanning\.\.\. /).closest('.scan-bar') as HTMLElement;
+    expect(bar.textContent).toBe('Scanning... 0/? ');
+    expect((bar.querySelector('.scan-fill') as HTMLElement).style.width).toBe('30%');
+
+    act(() => bridge.events.dispatch('scan-progress', { done: 32, total: 96, current: 'Song Two' }));
+    expect(bar.textContent).toBe('Scanning... 32/96 Song Two');
+    expect((bar.querySelector('.scan-fill') as HTMLElement).style.width).toBe('33%');
+
+    await act(async () => finish());
+    expect(screen.queryByText(/^Scanning\.\.\. /)).toBeNull();
+    expect(screen.getByText(/scans these folders/).textContent).toMatch(/ Currently 2 songs indexed\.$/);
+    // A late event does not bring the bar back.
+    act(() => bridge.events.dispatch('scan-progress', { done: 96, total: 96, current: '' }));
+    expect(screen.queryByText(/^Scanning\.\.\. /)).toBeNull();
   });
 });

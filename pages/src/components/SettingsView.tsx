@@ -1,4 +1,5 @@
 import type { ReactNode } from 'react';
+import { formatCount } from '../text/format';
 import type { ThemeChoice } from '../theme';
 
 const themeOptions: Array<{ value: ThemeChoice; label: string }> = [
@@ -18,6 +19,9 @@ interface SettingsViewProps {
   onRemoveFolder: (path: string) => void;
   downloadFolder: string | null;
   onDownloadFolderChange: (path: string) => void;
+  songCount: number;
+  scanning: boolean;
+  onRescan: () => void;
 }
 
 export function SettingsView(props: SettingsViewProps) {
@@ -58,11 +62,19 @@ export function SettingsView(props: SettingsViewProps) {
 
       <Section
         title="Library folders"
-        description="Brevanta scans these folders for Clone Hero / YARG songs."
+        description={
+          'Brevanta scans these folders for Clone Hero / YARG songs.' +
+          (hasFolders ? ` Currently ${formatCount(props.songCount)} songs indexed.` : '')
+        }
         actions={
-          <button type="button" className="primary" onClick={props.onAddFolders}>
-            Add folder...
-          </button>
+          <>
+            <button type="button" className="primary" onClick={props.onAddFolders}>
+              Add folder...
+            </button>
+            <button type="button" disabled={props.scanning || !hasFolders} onClick={props.onRescan}>
+              {props.scanning ? 'Scanning...' : 'Rescan library'}
+            </button>
+          </>
         }
       >
         {hasFolders ? (

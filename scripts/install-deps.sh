@@ -12,6 +12,7 @@ packages=(
   fonts-gemunu-libre
   xvfb xauth dbus dbus-x11 webkit2gtk-driver
   vorbis-tools 7zip
+  librsvg2-bin desktop-file-utils appstream dpkg-dev file
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -196,6 +196,7 @@ void build_window(Shell& shell, const ShellOptions& options) {
   g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(shell.view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
 
+  gtk_window_set_default_icon_name("com.brevanta.app");  // the installed logo
   shell.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_widget_set_name(shell.window, "main");
   gtk_window_set_title(GTK_WINDOW(shell.window), "Brevanta");

@@ -1,5 +1,22 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { Api, ScanProgress, Setlist, Song } from './api';
+import type { ChorusChart, RhythmVerseChart } from './api';
+import { ChorusChartDetail, RhythmVerseChartDetail } from './browse/ChartDetails';
+import { ChorusView } from './browse/ChorusView';
+import { RhythmVerseView } from './browse/RhythmVerseView';
+import { isCatalogSource, type BrowseSource } from './browse/SourceSelector';
+import { CatalogView } from './catalog/CatalogView';
+import { createIconCache } from './catalog/iconCache';
+import { DownloadsPanel } from './downloads/DownloadsPanel';
+import { chorusDownload, packDownload, rhythmVerseDownload, type PageEffects } from './downloads/runs';
+import { useDownloadQueue } from './downloads/useDownloadQueue';
+import { DynamicSetlistDialog } from './setlists/DynamicSetlistDialog';
+import { exportDialogArgs, importFilters, type ExportFormatInfo } from './setlists/formats';
+import { readRules, evaluate, type Rules } from './setlists/rules';
+import { AddSetlistDialog, ExportDialog } from './setlists/SetlistDialogs';
+import { SetlistMenu, type SetlistMenuTarget } from './setlists/SetlistMenu';
+import { SetlistView } from './setlists/SetlistView';
+import { newUuid } from './setlists/uuid';
 import { ScanBar } from './components/ScanBar';
 import { SettingsView } from './components/SettingsView';
 import { ShortcutsDialog } from './components/ShortcutsDialog';
@@ -29,9 +46,24 @@ export function App({ api }: { api: Api }) {
   const [downloadPath, setDownloadPath] = useState('');
   const [previewVolume, setPreviewVolume] = useState(1);
   const [setlists, setSetlists] = useState<Setlist[]>([]);
-  // Read by the browse views; kept current here because deletions change it.
-  const [, setDownloadedMd5s] = useState<Set<string>>(new Set());
+  const [downloadedMd5s, setDownloadedMd5s] = useState<ReadonlySet<string>>(new Set());
+  // RhythmVerse files downloaded in this run only.
+  const [downloadedFileIds, setDownloadedFileIds] = useState<ReadonlySet<string>>(new Set());
   const [view, setView] = useState<View>('library');
+  const [openSetlistId, setOpenSetlistId] = useState<string | null>(null);
+  const [setlistMenu, setSetlistMenu] = useState<SetlistMenuTarget | null>(null);
+  const [renamingSetlistId, setRenamingSetlistId] = useState<string | null>(null);
+  const [addSetlistOpen, setAddSetlistOpen] = useState(false);
+  const [dynamicOpen, setDynamicOpen] = useState(false);
+  const [exporting, setExporting] = useState<Setlist | null>(null);
+  const [importing, setImporting] = useState(false);
+  const [importError, setImportError] = useState<string | null>(null);
+  const queue = useDownloadQueue(api);
+  const [browseSource, setBrowseSource] = useState<BrowseSource>('chorus');
+  const [selectedChorusChart, setSelectedChorusChart] = useState<ChorusChart | null>(null);
+  const [selectedRhythmVerseChart, setSelectedRhythmVerseChart] = useState<RhythmVerseChart | null>(null);
+  const [noVideo, setNoVideo] = useState(false);
+  const icons = useMemo(() => createIconCache(api), [api]);
   const [selectedSongId, setSelectedSongId] = useState<string | null>(null);
   const [library, setLibrary] = useState<LibraryViewState>(initialLibraryViewState);
   const [scan, setScan] = useState<ScanProgress | null>(null);
@@ -152,14 +184,125 @@ export function App({ api }: { api: Api }) {
     api.setPreviewVolume(volume).catch(() => console.error('Failed to save preview volume'));
   };
 
+  /** Saves the whole list; true when the native side stored it. */
   const saveSetlists = async (next: Setlist[]) => {
     setlistsRef.current = next;
     setSetlists(next);
     try {
       await api.saveSetlists(next);
+      return true;
     } catch (error) {
       console.error('Failed to save setlists', error);
+      return false;
     }
+  };
+
+  const openSetlist = (id: string) => {
+    setOpenSetlistId(id);
+    setView('setlist');
+  };
+
+  const createSetlist = async (name: string, songIds: string[], rules?: Rules) => {
+    const setlist: Setlist = { id: newUuid(), name, songIds, ...(rules ? { rules } : {}) };
+    // A failed save stays on the current view.
+    if (await saveSetlists([...setlistsRef.current, setlist])) openSetlist(setlist.id);
+  };
+
+  const createDynamic = (name: string, rules: Rules) => {
+    setDynamicOpen(false);
+    void createSetlist(name, evaluate(songsRef.current, rules), rules);
+  };
+
+  const updateSetlist = (setlist: Setlist) =>
+    void saveSetlists(setlistsRef.current.map((other) => (other.id === setlist.id ? setlist : other)));
+
+  const refreshSetlist = (id: string) => {
+    const setlist = setlistsRef.current.find((other) => other.id === id);
+    const rules = readRules(setlist?.rules);
+    if (!setlist || !rules) return;
+    const songIds = evaluate(songsRef.current, rules);
+    updateSetlist({ ...setlist, songIds });
+    raiseNotice(`Refreshed "${setlist.name}" (${songIds.length} songs)`);
+  };
+
+  const renameSetlist = (id: string, text: string) => {
+    setRenamingSetlistId(null);
+    const name = text.trim();
+    const setlist = setlistsRef.current.find((other) => other.id === id);
+    if (setlist && name !== '' && name !== setlist.name) updateSetlist({ ...setlist, name });
+  };
+
+  const deleteSetlist = (id: string) => {
+    void saveSetlists(setlistsRef.current.filter((setlist) => setlist.id !== id));
+    setView('library');
+  };
+
+  const confirmDeleteSetlist = async (setlist: Setlist) => {
+    if (await confirm('Delete setlist', `Delete the setlist "${setlist.name}"?`)) deleteSetlist(setlist.id);
+  };
+
+  const exportSetlist = async (setlist: Setlist, format: ExportFormatInfo) => {
+    setExporting(null);
+    const { defaultName, filters } = exportDialogArgs(setlist.name, format);
+    let dest: string | null;
+    try {
+      dest = await api.saveFile('Export setlist', filters, defaultName);
+    } catch (error) {
+      console.error('Failed to open the save dialog', error);
+      return;
+    }
+    if (dest === null) return;
+    try {
+      await api.exportSetlist(setlist.id, dest, format.value);
+      raiseNotice(`Exported "${setlist.name}"`);
+    } catch (error) {
+      raiseNotice(`Export failed: ${(error as Error).message}`);
+    }
+  };
+
+  const reloadSongs = async () => setSongs(await api.getCachedSongs());
+
+  const importSetlist = async () => {
+    setImportError(null);
+    const dest = effectiveDownloadFolder(downloadPath, libraryPaths);
+    if (dest === null) {
+      setImportError('Add a library folder first so imported songs have somewhere to go.');
+      return;
+    }
+    let src: string | null;
+    try {
+      src = await api.openFile('Import setlist', importFilters);
+    } catch (error) {
+      console.error('Failed to open the file dialog', error);
+      return;
+    }
+    if (src === null) return;
+    setImporting(true);
+    try {
+      const { setlist, missing } = await api.importSetlist(src, dest);
+      // The import command stored it already.
+      const next = [...setlistsRef.current, setlist];
+      setlistsRef.current = next;
+      setSetlists(next);
+      await reloadSongs().catch((error: unknown) => console.error('Failed to reload the library', error));
+      setAddSetlistOpen(false);
+      openSetlist(setlist.id);
+      raiseNotice(
+        missing > 0 ? `Imported "${setlist.name}" (${missing} song(s) could not be added)` : `Imported "${setlist.name}"`,
+      );
+    } catch (error) {
+      setImportError((error as Error).message);
+    } finally {
+      setImporting(false);
+    }
+  };
+
+  const pageEffects: PageEffects = {
+    updateSongs: setSongs,
+    addDownloadedMd5: (md5) => setDownloadedMd5s((set) => new Set(set).add(md5)),
+    addDownloadedFileId: (fileId) => setDownloadedFileIds((set) => new Set(set).add(fileId)),
+    reloadSongs,
+    notice: raiseNotice,
   };
 
   const addSongToSetlist = (song: Song, setlistId: string) =>
@@ -250,6 +393,10 @@ export function App({ api }: { api: Api }) {
   const openSongMenu = useCallback((song: Song, x: number, y: number) => setSongMenu({ song, x, y }), []);
   const closeSongMenu = useCallback(() => setSongMenu(null), []);
   const closeShortcuts = useCallback(() => setShortcutsOpen(false), []);
+  const closeSetlistMenu = useCallback(() => setSetlistMenu(null), []);
+  const closeAddSetlist = useCallback(() => setAddSetlistOpen(false), []);
+  const closeDynamic = useCallback(() => setDynamicOpen(false), []);
+  const closeExport = useCallback(() => setExporting(null), []);
 
   useShortcuts(loaded, {
     shortcutsOpen,
@@ -271,8 +418,55 @@ export function App({ api }: { api: Api }) {
 
   if (!loaded) return <div className="loading">Loading library...</div>;
 
-  const detailColumn = view !== 'settings';
+  const catalogShown = view === 'browse' && isCatalogSource(browseSource);
+  const detailColumn = view !== 'settings' && !catalogShown;
   const hasFolders = libraryPaths.length > 0;
+  const downloadFolder = effectiveDownloadFolder(downloadPath, libraryPaths);
+  // With no library folder nothing is enqueued.
+  const whenFolder = (start: (dest: string) => void) => {
+    if (downloadFolder !== null) start(downloadFolder);
+  };
+  const downloadChorus = (chart: ChorusChart) =>
+    whenFolder((dest) => queue.enqueue(chorusDownload(api, pageEffects, chart, dest, noVideo)));
+  const downloadRhythmVerse = (chart: RhythmVerseChart) =>
+    whenFolder((dest) => queue.enqueue(rhythmVerseDownload(api, pageEffects, chart, dest)));
+  const openChartPage = (chart: RhythmVerseChart) => {
+    if (chart.openUrl) api.openUrl(chart.openUrl).catch((error: unknown) => console.error('Failed to open the page', error));
+  };
+  const browseContext = {
+    api,
+    source: browseSource,
+    onSourceChange: setBrowseSource,
+    libraryPaths,
+    downloadFolder,
+    onDownloadFolderChange: changeDownloadFolder,
+  };
+  const chartDetail =
+    view === 'browse' && browseSource === 'chorus' && selectedChorusChart ? (
+      <ChorusChartDetail
+        key={selectedChorusChart.md5}
+        api={api}
+        chart={selectedChorusChart}
+        state={queue.chorus.get(selectedChorusChart.md5)}
+        inLibrary={downloadedMd5s.has(selectedChorusChart.md5)}
+        hasFolders={hasFolders}
+        previewVolume={previewVolume}
+        onDownload={downloadChorus}
+      />
+    ) : view === 'browse' && browseSource === 'rhythmverse' && selectedRhythmVerseChart ? (
+      <RhythmVerseChartDetail
+        key={selectedRhythmVerseChart.fileId}
+        api={api}
+        chart={selectedRhythmVerseChart}
+        state={queue.rhythmverse.get(selectedRhythmVerseChart.fileId)}
+        inLibrary={downloadedFileIds.has(selectedRhythmVerseChart.fileId)}
+        hasFolders={hasFolders}
+        previewVolume={previewVolume}
+        onDownload={downloadRhythmVerse}
+        onOpenPage={openChartPage}
+      />
+    ) : null;
+  const shownSetlist = view === 'setlist' ? setlists.find((setlist) => setlist.id === openSetlistId) : undefined;
   return (
     <div className={detailColumn ? 'app' : 'app two-columns'}>
       <Sidebar
@@ -280,6 +474,16 @@ export function App({ api }: { api: Api }) {
         onNavigate={setView}
         songCount={songs.length}
         setlists={setlists}
+        openSetlistId={openSetlistId}
+        onOpenSetlist={openSetlist}
+        onSetlistMenu={(setlist, x, y) => setSetlistMenu({ setlist, x, y })}
+        onAddSetlist={() => {
+          setImportError(null);
+          setAddSetlistOpen(true);
+        }}
+        renamingId={renamingSetlistId}
+        onRename={renameSetlist}
+        onCancelRename={() => setRenamingSetlistId(null)}
         scanning={scan !== null}
         canRescan={hasFolders}
         onRescan={() => void rescan()}
@@ -309,6 +513,59 @@ export function App({ api }: { api: Api }) {
             onContextMenu={openSongMenu}
           />
         )}
+        {view === 'browse' && browseSource === 'chorus' && (
+          <ChorusView
+            key="chorus"
+            {...browseContext}
+            states={queue.chorus}
+            downloadedMd5s={downloadedMd5s}
+            noVideo={noVideo}
+            onNoVideoChange={setNoVideo}
+            selected={selectedChorusChart}
+            onSelect={setSelectedChorusChart}
+            onDownload={downloadChorus}
+          />
+        )}
+        {view === 'browse' && browseSource === 'rhythmverse' && (
+          <RhythmVerseView
+            key="rhythmverse"
+            {...browseContext}
+            states={queue.rhythmverse}
+            downloadedFileIds={downloadedFileIds}
+            selected={selectedRhythmVerseChart}
+            onSelect={setSelectedRhythmVerseChart}
+            onDownload={downloadRhythmVerse}
+            onOpenPage={openChartPage}
+          />
+        )}
+        {catalogShown && isCatalogSource(browseSource) && (
+          <CatalogView
+            key="catalog"
+            api={api}
+            source={browseSource}
+            onSourceChange={setBrowseSource}
+            icons={icons}
+            states={queue.catalog}
+            libraryPaths={libraryPaths}
+            downloadFolder={downloadFolder}
+            onDownloadFolderChange={changeDownloadFolder}
+            onDownload={(pack) => whenFolder((dest) => queue.enqueue(packDownload(api, pageEffects, pack, dest)))}
+          />
+        )}
+        {shownSetlist && (
+          <SetlistView
+            key={shownSetlist.id}
+            setlist={shownSetlist}
+            songById={songById}
+            selectedSongId={selectedSongId}
+            onSelect={selectSong}
+            onContextMenu={openSongMenu}
+            onUpdate={updateSetlist}
+            onRefresh={refreshSetlist}
+            onExport={setExporting}
+            onDelete={deleteSetlist}
+          />
+        )}
         {view === 'settings' && (
           <SettingsView
             theme={theme}
@@ -318,7 +575,7 @@ export function App({ api }: { api: Api }) {
             libraryPaths={libraryPaths}
             onAddFolders={() => void addFolders()}
             onRemoveFolder={(path) => void removeFolder(path)}
-            downloadFolder={effectiveDownloadFolder(downloadPath, libraryPaths)}
+            downloadFolder={downloadFolder}
             onDownloadFolderChange={changeDownloadFolder}
             songCount={songs.length}
             scanning={scan !== null}
@@ -328,7 +585,7 @@ export function App({ api }: { api: Api }) {
       </main>
       {detailColumn && (
         <aside className="detail">
-          <SongDetailPanel
+          {chartDetail ?? (<SongDetailPanel
             api={api}
             song={selectedSong}
             setlists={setlists}
@@ -339,7 +596,7 @@ export function App({ api }: { api: Api }) {
             onDelete={(song) => void deleteSong(song)}
             onShowCharter={(charter) => showLibraryWith('charter', charter)}
             onShowSource={(icon) => showLibraryWith('icon', icon)}
-          />
+          />)}
         </aside>
       )}
       {scan && <ScanBar scan={scan} />}
@@ -353,6 +610,40 @@ export function App({ api }: { api: Api }) {
           onDelete={(song) => void confirmDeleteSong(song)}
         />
       )}
+      {setlistMenu && (
+        <SetlistMenu
+          target={setlistMenu}
+          onClose={closeSetlistMenu}
+          onRename={(setlist) => setRenamingSetlistId(setlist.id)}
+          onExport={setExporting}
+          onDelete={(setlist) => void confirmDeleteSetlist(setlist)}
+        />
+      )}
+      {addSetlistOpen && (
+        <AddSetlistDialog
+          importing={importing}
+          importError={importError}
+          onCreate={(name) => {
+            setAddSetlistOpen(false);
+            void createSetlist(name, []);
+          }}
+          onDynamic={() => {
+            setAddSetlistOpen(false);
+            setDynamicOpen(true);
+          }}
+          onImport={() => void importSetlist()}
+          onClose={closeAddSetlist}
+        />
+      )}
+      {dynamicOpen && <DynamicSetlistDialog songs={songs} onCreate={createDynamic} onClose={closeDynamic} />}
+      {exporting && (
+        <ExportDialog
+          setlist={exporting}
+          onChoose={(format) => void exportSetlist(exporting, format)}
+          onClose={closeExport}
+        />
+      )}
+      <DownloadsPanel items={queue.items} onClearFinished={queue.clearFinished} />
       {shortcutsOpen && <ShortcutsDialog onClose={closeShortcuts} />}
       {notice !== null && (
         <div className="notice" role="status">

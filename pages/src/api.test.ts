@@ -66,6 +66,36 @@ describe('api requests', () => {
     ]);
   });
 
+  it('sends the online, catalog and setlist-file commands with their argument keys', async () => {
+    const { api, sent } = apiReplying(JSON.stringify({ ok: true, result: null }));
+    await api.searchChorus('', 1, '');
+    await api.chorusChartSource('m');
+    await api.previewChorusChart('m');
+    await api.downloadChart('m', 'A - B', '/songs', false);
+    await api.searchRhythmverse('q', 2, 'drums', '', 'rock');
+    await api.previewRhythmverse('https://rv/d');
+    await api.downloadRhythmverse('f', 'https://rv/d', 'f.zip', '/songs');
+    await api.openUrl('https://x');
+    await api.getSetlistCatalog();
+    await api.downloadSetlistPack('Pack', 'https://x/p.zip', '/songs');
+    await api.exportSetlist('s', '/out/x.json', 'yarg');
+    await api.importSetlist('/in/x.setlistx', '/songs');
+    expect(sent).toEqual([
+      { cmd: 'search_chorus', args: { query: '', page: 1, instrument: '' } },
+      { cmd: 'chorus_chart_source', args: { md5: 'm' } },
+      { cmd: 'preview_chorus_chart', args: { md5: 'm' } },
+      { cmd: 'download_chart', args: { md5: 'm', filename: 'A - B', destDir: '/songs', noVideo: false } },
+      { cmd: 'search_rhythmverse', args: { query: 'q', page: 2, instrument: 'drums', year: '', genre: 'rock' } },
+      { cmd: 'preview_rhythmverse', args: { downloadUrl: 'https://rv/d' } },
+      { cmd: 'download_rhythmverse', args: { fileId: 'f', downloadUrl: 'https://rv/d', fileName: 'f.zip', destDir: '/songs' } },
+      { cmd: 'open_url', args: { url: 'https://x' } },
+      { cmd: 'get_setlist_catalog', args: {} },
+      { cmd: 'download_setlist_pack', args: { name: 'Pack', url: 'https://x/p.zip', destDir: '/songs' } },
+      { cmd: 'export_setlist', args: { setlistId: 's', dest: '/out/x.json', format: 'yarg' } },
+      { cmd: 'import_setlist', args: { src: '/in/x.setlistx', destDir: '/songs' } },
+    ]);
+  });
+
   it.each([
     [JSON.stringify({ ok: false, error: 'No space left on device (os error 28)' }), 'No space left on device (os error 28)'],
     [JSON.stringify({ ok: false, error: '' }), ''],

@@ -56,6 +56,74 @@ export interface SourceIcon {
   title: string;
 }
 
+/** A chart of a Chorus Encore search; tiers are absent or null when the part is missing. */
+export interface ChorusChart {
+  chartId: number;
+  md5: string;
+  name?: string | null;
+  artist?: string | null;
+  album?: string | null;
+  genre?: string | null;
+  year?: string | null;
+  charter?: string | null;
+  song_length?: number | null;
+  hasVideoBackground?: boolean | null;
+  albumArtMd5?: string | null;
+  [difficulty: `diff_${string}`]: number | null | undefined;
+}
+
+export interface ChorusSearchResult {
+  found: number;
+  data: ChorusChart[];
+}
+
+export interface RhythmVerseChart {
+  fileId: string;
+  fileName: string;
+  downloadUrl: string;
+  openUrl?: string | null;
+  external: boolean;
+  title?: string | null;
+  artist?: string | null;
+  album?: string | null;
+  genre?: string | null;
+  year?: string | null;
+  charter?: string | null;
+  songLengthMs?: number | null;
+  sizeBytes?: number | null;
+  albumArtUrl?: string | null;
+  gameformat?: string | null;
+  difficulties?: Record<string, number> | null;
+}
+
+export interface RhythmVerseSearchResult {
+  total: number;
+  songs: RhythmVerseChart[];
+}
+
+export interface CatalogEntry {
+  name: string;
+  url: string;
+  icon?: string | null;
+}
+
+export interface SetlistCatalog {
+  official: CatalogEntry[];
+  community: CatalogEntry[];
+  csc: CatalogEntry[];
+}
+
+export interface PackResult {
+  songsAdded: number;
+  openInBrowser: string | null;
+  note: string | null;
+}
+
+export interface ImportResult {
+  setlist: Setlist;
+  missing: number;
+}
+
 export interface ScanProgress {
   done: number;
   total: number;
@@ -186,8 +254,26 @@ export function createApi(transport: Transport, events: EventHub) {
     openSongPath: (path: string) => invoke<null>('open_song_path', { path }),
     deleteSong: (path: string) => invoke<null>('delete_song', { path }),
     getDownloadedMd5s: () => invoke<string[]>('get_downloaded_md5s'),
+    searchChorus: (query: string, page: number, instrument: string) =>
+      invoke<ChorusSearchResult>('search_chorus', { query, page, instrument }),
+    chorusChartSource: (md5: string) => invoke<string | null>('chorus_chart_source', { md5 }),
+    previewChorusChart: (md5: string) => invoke<PreviewAudio>('preview_chorus_chart', { md5 }),
+    downloadChart: (md5: string, filename: string, destDir: string, noVideo: boolean) =>
+      invoke<Song>('download_chart', { md5, filename, destDir, noVideo }),
+    searchRhythmverse: (query: string, page: number, instrument: string, year: string, genre: string) =>
+      invoke<RhythmVerseSearchResult>('search_rhythmverse', { query, page, instrument, year, genre }),
+    previewRhythmverse: (downloadUrl: string) => invoke<PreviewAudio>('preview_rhythmverse', { downloadUrl }),
+    downloadRhythmverse: (fileId: string, downloadUrl: string, fileName: string, destDir: string) =>
+      invoke<Song[]>('download_rhythmverse', { fileId, downloadUrl, fileName, destDir }),
+    openUrl: (url: string) => invoke<null>('open_url', { url }),
+    getSetlistCatalog: () => invoke<SetlistCatalog>('get_setlist_catalog'),
+    downloadSetlistPack: (name: string, url: string, destDir: string) =>
+      invoke<PackResult>('download_setlist_pack', { name, url, destDir }),
     getSetlists: () => invoke<Setlist[]>('get_setlists'),
     saveSetlists: (setlists: Setlist[]) => invoke<null>('save_setlists', { setlists }),
+    exportSetlist: (setlistId: string, dest: string, format: string) =>
+      invoke<null>('export_setlist', { setlistId, dest, format }),
+    importSetlist: (src: string, destDir: string) => invoke<ImportResult>('import_setlist', { src, destDir }),
 
     pickFolders: (title: string) => dialog<string[]>({ dialog: 'pickFolders', title }),
     openFile: (title: string, filters: FileFilter[]) =>

@@ -1,2 +1,2 @@
-/** What the content area shows. */
-export type View = 'library' | 'duplicates' | 'settings';
+/** What the content area shows; a setlist view also names its setlist. */
+export type View = 'library' | 'browse' | 'duplicates' | 'setlist' | 'settings';

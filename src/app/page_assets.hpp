@@ -17,7 +17,7 @@ std::optional<PageAsset> find_page_asset(std::string_view path);
 // Only the embedded pages' own scripts; data URLs for art, icons and audio.
 inline constexpr const char* kContentSecurityPolicy =
     "default-src 'self'; script-src 'self'; object-src 'none'; base-uri 'none'; frame-src 'none'; "
-    "style-src 'self' 'unsafe-inline'; img-src 'self' data:; media-src 'self' data: blob:; "
+    "style-src 'self' 'unsafe-inline'; img-src 'self' data: https:; media-src 'self' data: blob:; "
     "font-src 'self' data:; connect-src 'self' data: blob:";
 
 }  // namespace brevanta

@@ -76,3 +76,42 @@ export const BinIcon = () => (
 );
 
 export const Spinner = () => <span className="spinner" aria-hidden="true" />;
+
+export const DownloadIcon = () => (
+  <Icon>
+    <path d="M8 2v8.5M4.5 7 8 10.5 11.5 7M2.5 13.5h11" />
+  </Icon>
+);
+
+export const PlusIcon = ({ size = 14 }: { size?: number }) => (
+  <Icon size={size}>
+    <path d="M8 3v10M3 8h10" />
+  </Icon>
+);
+
+export const ImportIcon = ({ size = 14 }: { size?: number }) => (
+  <Icon size={size}>
+    <path d="M8 9.5V2M5 6.5l3 3 3-3M2.5 10v2.3c0 .7.5 1.2 1.2 1.2h8.6c.7 0 1.2-.5 1.2-1.2V10" />
+  </Icon>
+);
+
+/** A round badge with a letter: the marks of the outside services and games. */
+function Badge({ size, fill, ink, letter }: { size: number; fill: string; ink: string; letter: string }) {
+  return (
+    <svg className="badge-icon" width={size} height={size} viewBox="0 0 24 24" aria-hidden="true">
+      <circle cx="12" cy="12" r="11" fill={fill} />
+      <text x="12" y="16.5" textAnchor="middle" fontSize={letter.length > 1 ? 9 : 13} fontWeight="700" fill={ink} fontFamily="sans-serif">
+        {letter}
+      </text>
+    </svg>
+  );
+}
+
+export const ChorusIcon = ({ size = 16 }: { size?: number }) => <Badge size={size} fill="#6a4cd8" ink="#ffffff" letter="C" />;
+export const RhythmVerseIcon = ({ size = 16 }: { size?: number }) => (
+  <Badge size={size} fill="#d8343f" ink="#ffffff" letter="R" />
+);
+export const CloneHeroIcon = ({ size = 48 }: { size?: number }) => (
+  <Badge size={size} fill="#1f6fd1" ink="#ffffff" letter="CH" />
+);
+export const YargIcon = ({ size = 48 }: { size?: number }) => <Badge size={size} fill="#2a2a2a" ink="#f0c93a" letter="Y" />;

@@ -9,7 +9,6 @@
 #include "mogg/preview_files.hpp"
 #include "mogg/texture.hpp"
 #include "sng/sng_member.hpp"
-#include "song/metadata.hpp"
 #include "stfs/package.hpp"
 
 namespace brevanta {

@@ -21,6 +21,13 @@ std::optional<std::string> encode_png_rgba(std::span<const uint8_t> rgba, uint32
   if (rgba.size() != uint64_t{width} * height * 4) return std::nullopt;
   const std::unique_ptr<spng_ctx, ContextFree> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
   if (!ctx || spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1) != 0) return std::nullopt;
+  // Decoded DXT art has at most four colours per 4 x 4 block, which plain LZ
+  // matching catches well: unfiltered rows at a fast level come out smaller and
+  // several times faster than the adaptive filters at the default level, and
+  // this runs while the window waits.
+  if (spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE) != 0 ||
+      spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, 2) != 0)
+    return std::nullopt;
   spng_ihdr ihdr{};
   ihdr.width = width;
   ihdr.height = height;

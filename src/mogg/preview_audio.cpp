@@ -1,7 +1,6 @@
 #include "mogg/preview_audio.hpp"
 
 #include <dirent.h>
-#include <fcntl.h>
 
 #include <memory>
 #include <vector>
@@ -47,16 +46,20 @@ Preview folder_preview(const fs::path& folder, uint64_t start_ms) {
   const Dir dir(::opendir(folder.c_str()));
   if (!dir) return {};
   const std::vector<std::string> names = entry_names(dir.get());
-  // Symbolic links are not followed, as in the scan that listed the stems.
-  std::vector<std::optional<InputFile>> files;
+  // Regular files only (a FIFO is refused without blocking). Files are opened
+  // once for their size and again when read, so a folder of many names never
+  // holds many descriptors; a file that shrank in between fails its read.
+  std::vector<fs::path> paths;
   std::vector<PreviewSource> sources;
   for (const size_t i : pick_preview_files(names)) {
-    files.push_back(InputFile::open_in(::dirfd(dir.get()), names[i].c_str()));
-    sources.push_back({lower_extension(names[i]), files.back() ? files.back()->size() : 0});
+    paths.push_back(folder / names[i]);
+    const auto file = InputFile::open(paths.back());
+    sources.push_back({lower_extension(names[i]), file ? file->size() : 0});
   }
   auto urls = capped_preview_urls(sources, [&](size_t i) -> std::optional<std::string> {
+    const auto file = InputFile::open(paths[i]);
     std::string bytes(static_cast<size_t>(sources[i].size), '\0');
-    if (!files[i]->read_at(0, bytes)) return std::nullopt;
+    if (!file || !file->read_at(0, bytes)) return std::nullopt;
     return bytes;
   });
   return {std::move(urls), start_ms};

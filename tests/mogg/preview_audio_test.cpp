@@ -70,7 +70,7 @@ TEST(PreviewAudio, FolderFilesThatCannotBeReadAreLeftOut) {
   test::write_file(dir / "bass.ogg", "");                   // empty
   fs::create_directory(dir / "drums.ogg");                  // a folder
   ASSERT_EQ(::mkfifo((dir / "keys.ogg").c_str(), 0600), 0);  // would block a plain open
-  fs::create_symlink(dir / "song.ogg", dir / "vocals.ogg");  // not followed
+  fs::create_symlink(dir / "gone.ogg", dir / "vocals.ogg");  // dangling
   EXPECT_EQ(preview_audio(dir.path(), 7).urls, std::vector<std::string>{url("audio/ogg", "song")});
 
   test::TempDir empty;
@@ -106,9 +106,9 @@ class PackagePreview : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     const test::VorbisEncoder encoder;
-    std::vector<float> stereo(2 * 22050);
+    std::vector<float> stereo(2 * 44100);
     for (size_t i = 0; i < stereo.size(); ++i) stereo[i] = 0.4f * std::sin(0.03f * static_cast<float>(i));
-    if (encoder.loaded()) ogg_ = encoder.encode(stereo, 2, 22050);
+    if (encoder.loaded()) ogg_ = encoder.encode(stereo, 2, 44100);
   }
   void SetUp() override {
     if (!ogg_) GTEST_SKIP() << "libvorbisenc could not be loaded";
@@ -127,9 +127,18 @@ TEST_F(PackagePreview, FirstMoggRenderedAsWav) {
   test::TempDir dir;
   test::write_file(dir / "song_con", package(test::wrap_mogg(*ogg_)));
   const Preview p = preview_audio(dir / "song_con", 250);
+  const auto wav = render_excerpt_wav(*ogg_, 250);
+  ASSERT_TRUE(wav);
   ASSERT_EQ(p.urls.size(), 1u);
-  EXPECT_EQ(p.urls[0], url("audio/wav", *render_excerpt_wav(*ogg_, 250)));
+  EXPECT_EQ(p.urls[0], url("audio/wav", *wav));
   EXPECT_EQ(p.offset_ms, 0u);
+  const auto u32 = [&](size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>((*wav)[at]) | static_cast<uint8_t>((*wav)[at + 1]) << 8 |
+                                 static_cast<uint8_t>((*wav)[at + 2]) << 16 | static_cast<uint8_t>((*wav)[at + 3]) << 24);
+  };
+  EXPECT_EQ(u32(24), 44100u);
+  EXPECT_EQ(u32(28), 176400u);
+  EXPECT_EQ(wav->size(), 44 + (44100 - 11025) * 4u);  // one second of audio from 250 ms on
 }
 
 TEST_F(PackagePreview, NothingToPlay) {

@@ -80,12 +80,17 @@ std::vector<float> tones(int channels, long rate, double seconds, const std::vec
   return out;
 }
 
+// Six channels at 44.1 or 48 kHz select libvorbisenc's 5.1 set-up, which leaks
+// a block in the installed version; the leak checker of the sanitizer build
+// would fail the run, so the six-channel stream is made at 22.05 kHz.
+constexpr long kSixRate = 22050;
+
 class VorbisExcerpt : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     const test::VorbisEncoder encoder;
     if (!encoder.loaded()) return;
-    six_ = encoder.encode(tones(6, 44100, 1.5, {0.6, 0.1, 0.6, 0.2, 0.6, 0.3}), 6, 44100);
+    six_ = encoder.encode(tones(6, kSixRate, 1.5, {0.6, 0.1, 0.6, 0.2, 0.6, 0.3}), 6, kSixRate);
     long_mono_ = encoder.encode(tones(1, 8000, 36.0, {0.5}), 1, 8000);
   }
   void SetUp() override {
@@ -104,8 +109,8 @@ TEST_F(VorbisExcerpt, SixChannelMoggMixesEvenLeftOddRight) {
   const auto wav = render_mogg_excerpt_wav(test::wrap_mogg(*six_), 0);
   ASSERT_TRUE(wav);
   EXPECT_EQ(wav->substr(0, 4), "RIFF");
-  EXPECT_EQ(u32_at(*wav, 24), 44100u);
-  EXPECT_EQ(u32_at(*wav, 28), 176400u);
+  EXPECT_EQ(u32_at(*wav, 24), 22050u);
+  EXPECT_EQ(u32_at(*wav, 28), 88200u);
   EXPECT_EQ(u32_at(*wav, 40), wav->size() - 44);
   EXPECT_EQ(u32_at(*wav, 4), wav->size() - 8);
   const std::string data = wav->substr(44);
@@ -126,7 +131,7 @@ TEST_F(VorbisExcerpt, StartSkipsFramesCountedFromTheStreamStart) {
   const Decoded ref = decode_reference(*six_);
   const auto wav = render_excerpt_wav(*six_, 500);
   ASSERT_TRUE(wav);
-  EXPECT_EQ(wav->substr(44), reference_frames(ref, 22050, ref.frames() - 22050));
+  EXPECT_EQ(wav->substr(44), reference_frames(ref, 11025, ref.frames() - 11025));
   // 1499 ms still leaves some frames; past the end there are none.
   EXPECT_TRUE(render_excerpt_wav(*six_, 1499));
   EXPECT_FALSE(render_excerpt_wav(*six_, 1600));

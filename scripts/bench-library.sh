@@ -10,6 +10,7 @@ folders=${1:-20000} sngs=${2:-2000} packages=${3:-100}
 build="$here/build-bench"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBREVANTA_BENCH=ON -DBREVANTA_TESTS=OFF >/dev/null
 ninja -C "$build" brevanta bench_make_library bench_library_json >/dev/null
+export BREVANTA_GITLAB=http://127.0.0.1:1  # no icon refresh from the internet
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 lib="$work/library"

@@ -7,6 +7,8 @@ cd "$here/tests/e2e"
 export BREVANTA_BINARY=${BREVANTA_BINARY:-$here/build/src/app/brevanta}
 # No GPU under Xvfb (software GL); the bubblewrap sandbox cannot start as root in CI.
 export LIBGL_ALWAYS_SOFTWARE=1
+# The start-up icon refresh must not reach the internet from tests.
+export BREVANTA_GITLAB=${BREVANTA_GITLAB:-http://127.0.0.1:1}
 # No accessibility bus in tests.
 export NO_AT_BRIDGE=1
 if [ "$(id -u)" = 0 ]; then export WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1; fi

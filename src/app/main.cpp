@@ -8,6 +8,8 @@
 #include "app/shell.hpp"
 #include "commands/headless.hpp"
 #include "library/startup.hpp"
+#include "online/hosts.hpp"
+#include "source_icons/refresh_icons.hpp"
 
 namespace {
 
@@ -27,10 +29,20 @@ constexpr const char* kUsage =
   std::abort();
 }
 
+// Ends the process without running exit handlers or destructors: the icon
+// refresh may still be working on its own thread, and tearing down what it
+// uses (the state, the TLS library) under it could crash the exit.
+[[noreturn]] void leave(int code) {
+  std::cout.flush();
+  std::fflush(stdout);
+  std::_Exit(code);
+}
+
 std::unique_ptr<brevanta::AppState> setup() {
   auto state = brevanta::initialise_app_state(brevanta::current_config_env());
   if (!state) fatal(state.error());
-  // The source-icon refresh will start here, in the background, once icons exist.
+  // In the background: start-up never waits for it, and an exit abandons it.
+  brevanta::start_source_icon_refresh(state.value()->config_dir, brevanta::hosts_from_environment());
   return std::move(state.value());
 }
 
@@ -51,11 +63,11 @@ int main(int argc, char** argv) {
     }
     if (first == "--stdio" && args.size() == 1) {
       auto state = setup();
-      return brevanta::run_stdio(*state, std::cin, std::cout);
+      leave(brevanta::run_stdio(*state, std::cin, std::cout));
     }
     if (first == "--invoke" && (args.size() == 2 || args.size() == 3)) {
       auto state = setup();
-      return brevanta::run_invoke(*state, args[1], args.size() == 3 ? args[2] : "{}", std::cout);
+      leave(brevanta::run_invoke(*state, args[1], args.size() == 3 ? args[2] : "{}", std::cout));
     }
     // WebDriver may add options of its own after ours; only ours matter.
     if (first == "--automation") {

@@ -4,10 +4,12 @@
 
 namespace brevanta {
 
-// The body of get_source_icon {icon} with the repository fetch passed in; it
-// never fails apart from argument errors. The command's table row is added
-// together with the HTTP fetch of one icon file, as a body that calls this
-// with that fetch.
+// get_source_icon {icon}: an icon file that is not cached yet is fetched from
+// the icon repository and kept in the cache.
+Answer get_source_icon(CommandContext& c, const Args& a);
+
+// The same body with the repository fetch passed in; it never fails apart
+// from argument errors.
 Answer get_source_icon_with(CommandContext& c, const Args& a, const FetchIcon& fetch);
 
 }  // namespace brevanta

@@ -3,6 +3,8 @@
 # home, and the settings file it writes.
 set -euo pipefail
 bin=$1
+# Keep the start-up icon refresh off the internet.
+export BREVANTA_GITLAB=http://127.0.0.1:1
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }

@@ -131,7 +131,7 @@ TEST(SourceIcon, CommandArguments) {
   EXPECT_EQ(none.value(), "null");
 }
 
-TEST(SourceIcon, EmbeddedIndexRowsFromTheText) {
+TEST(SourceIcon, EmbeddedIndexKnownRows) {
   const IconIndex& index = embedded_icon_index();
   struct Row {
     const char* key;

@@ -27,6 +27,7 @@ size_t read_memory(void* out, size_t size, size_t count, void* source) {
   auto& stream = *static_cast<MemoryStream*>(source);
   if (size == 0) return 0;
   const size_t n = std::min(count, (stream.data.size() - stream.at) / size);
+  if (n == 0) return 0;  // also keeps memcpy away from an empty stream's null data
   std::memcpy(out, stream.data.data() + stream.at, n * size);
   stream.at += n * size;
   return n;

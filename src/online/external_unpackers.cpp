@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <optional>
 #include <thread>
 
+#include "core/spawn.hpp"
 #include "online/archive_unpack.hpp"
 
 extern char** environ;
@@ -20,14 +20,6 @@ namespace brevanta {
 namespace {
 
 constexpr auto kPollEvery = std::chrono::milliseconds(50);
-
-struct FileActions {
-  posix_spawn_file_actions_t actions;
-  FileActions() { posix_spawn_file_actions_init(&actions); }
-  ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
-  FileActions(const FileActions&) = delete;
-  FileActions& operator=(const FileActions&) = delete;
-};
 
 std::optional<std::filesystem::path> find_program(const std::string& name, const std::string& search_path) {
   size_t start = 0;
@@ -51,16 +43,10 @@ RunResult run_one(const std::filesystem::path& program, const UnpackerCommand& c
                   const std::filesystem::path& target, uint64_t keep_free_bytes) {
   std::vector<std::string> argv_text{command.program};
   argv_text.insert(argv_text.end(), command.args.begin(), command.args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
   // Output is not read, and a password prompt sees end of input at once.
-  FileActions fa;
-  for (int fd : {0, 1, 2})
-    posix_spawn_file_actions_addopen(&fa.actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-  pid_t pid = 0;
-  if (::posix_spawn(&pid, program.c_str(), &fa.actions, nullptr, argv.data(), environ) != 0) return RunResult::Failed;
+  auto spawned = spawn_quiet(program.string(), argv_text, environ, false);
+  if (!spawned) return RunResult::Failed;
+  const pid_t pid = spawned.value();
 
   for (;;) {
     int status = 0;

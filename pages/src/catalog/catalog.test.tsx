@@ -71,7 +71,8 @@ describe('catalog view', () => {
     fireEvent.click(screen.getByRole('menuitem', { name: /Official Setlists/ }));
     expect(document.querySelector('.detail')).toBeNull();
     expect(await screen.findByText('2 packs', {}, slow)).toBeTruthy();
-    await waitFor(() => expect(screen.getByTitle('Guitar Hero')).toBeTruthy(), slow);
+    // Both packs share the icon; they may appear in the same render.
+    await waitFor(() => expect(screen.getAllByTitle('Guitar Hero').length).toBeGreaterThan(0), slow);
 
     fireEvent.click(screen.getByRole('button', { name: 'Open ↗' }));
     expect(native.argsOf('open_url')).toEqual([{ url: 'https://example.com/page' }]);

@@ -1,4 +1,5 @@
 import type { Api, Setlist, Song } from './api';
+import { markSongsAnswered } from './library/paintMarks';
 
 export interface InitialState {
   libraryPaths: string[];
@@ -13,7 +14,7 @@ export interface InitialState {
 export async function loadInitialState(api: Api): Promise<InitialState> {
   const [settings, songs, setlists, md5s] = await Promise.all([
     api.getSettings(),
-    api.getCachedSongs(),
+    api.getCachedSongs().then(markSongsAnswered),
     api.getSetlists(),
     api.getDownloadedMd5s(),
   ]);

@@ -5,6 +5,7 @@ import { RichText } from '../components/RichText';
 import { formatDuration, formatLabel, formatSize } from '../text/format';
 import { stripTags } from '../text/songText';
 import type { HeaderCheck } from './checks';
+import { useTablePaintedMark } from './paintMarks';
 import { isGroupHeader, type TableRow } from './rows';
 import type { SortDir, SortKey } from './viewState';
 
@@ -66,6 +67,8 @@ export function LibraryTable(props: LibraryTableProps) {
     getItemKey,
     overscan: 14,
   });
+
+  useTablePaintedMark(rows.length > 0);
 
   useEffect(() => {
     if (headerBox.current) headerBox.current.indeterminate = props.header.mixed;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -72,15 +73,29 @@ void on_confirm_response(GtkDialog* dialog, gint response, gpointer data) {
   (*done)(std::string(response == GTK_RESPONSE_OK ? "true" : "false"));
 }
 
+// The answer a test gave in advance for this kind of dialog, as the reply's JSON.
+std::optional<std::string> scripted_answer(std::string_view kind) {
+  const char* variable = kind == "confirm" ? "BREVANTA_AUTOMATION_CONFIRM"
+                         : kind == "open"  ? "BREVANTA_AUTOMATION_OPEN"
+                         : kind == "save"  ? "BREVANTA_AUTOMATION_SAVE"
+                                           : nullptr;
+  const char* value = variable ? std::getenv(variable) : nullptr;
+  if (!value || *value == '\0') return std::nullopt;
+  const std::string_view text = value;
+  if (kind != "confirm") return json::compact([&](json::Compact& w) { json::string(w, text); });
+  if (text == "ok") return "true";
+  if (text == "cancel") return "false";
+  return std::nullopt;
+}
+
 }  // namespace
 
 void run_dialog(GtkWindow* parent, const json::Value& request, bool automation, DialogDone done) {
   const std::string kind = member_text(request, "dialog");
   const std::string title = member_text(request, "title");
-  if (kind == "confirm" && automation) {
-    const char* scripted = std::getenv("BREVANTA_AUTOMATION_CONFIRM");
-    if (scripted && (std::string_view(scripted) == "ok" || std::string_view(scripted) == "cancel")) {
-      done(std::string(std::string_view(scripted) == "ok" ? "true" : "false"));
+  if (automation) {
+    if (auto scripted = scripted_answer(kind)) {
+      done(*scripted);
       return;
     }
   }

@@ -1,7 +1,7 @@
 // Setlists in the real window: build a dynamic setlist from a scanned library,
 // rename it from the sidebar menu, and export it. WebDriver cannot drive the
-// native save dialog, so the export step sends the request the page sends
-// after that dialog, through the same bridge.
+// native save dialog, so the test answers it in advance through
+// BREVANTA_AUTOMATION_SAVE.
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -56,7 +56,8 @@ function storedSetlists(configDir) {
 export const tests = {
   async 'a dynamic setlist is built, renamed and exported'() {
     const lib = library();
-    const app = await openApp({ XDG_CONFIG_HOME: lib.configHome });
+    const dest = join(lib.root, 'oldies.setlist');
+    const app = await openApp({ XDG_CONFIG_HOME: lib.configHome, BREVANTA_AUTOMATION_SAVE: dest });
     try {
       const { driver } = app;
       const rescan = await eventually(
@@ -116,19 +117,8 @@ export const tests = {
       );
       assert.deepEqual(choices, ['Setlist file (.setlistx)', 'Clone Hero setlist (.setlist)', 'YARG playlist (.json)']);
       await saveScreenshot(driver, 'setlists-export-dialog');
-      await (await byText(driver, '.dialog-footer button', 'Cancel')).click();
-
-      // What the page sends once the save dialog names a file.
-      const dest = join(lib.root, 'oldies.setlist');
-      const reply = await driver.executeAsyncScript(
-        `const done = arguments[arguments.length - 1];
-         window.webkit.messageHandlers.brevanta
-           .postMessage(JSON.stringify({ cmd: 'export_setlist', args: { setlistId: arguments[0], dest: arguments[1], format: 'setlist' } }))
-           .then(done, (e) => done(String(e)));`,
-        created.id,
-        dest,
-      );
-      assert.deepEqual(JSON.parse(reply), { ok: true, result: null });
+      await (await byText(driver, '.choice strong', 'Clone Hero setlist (.setlist)')).click();
+      await byText(driver, '.notice', 'Exported "oldies"');
       assert.ok(statSync(dest).size > 0, 'the exported setlist file has content');
     } finally {
       await app.close();

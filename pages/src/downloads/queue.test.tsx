@@ -1,4 +1,5 @@
 import { act, fireEvent, render, renderHook, screen } from '@testing-library/react';
+import { useLayoutEffect } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import type { ChorusChart, RhythmVerseChart } from '../api';
 import { fakeBridge } from '../test/fakeBridge';
@@ -88,6 +89,38 @@ describe('download queue', () => {
     expect(queue().items.map((item) => item.key)).toEqual(['f1', 'f2']);
     expect(queue().items[0]).toMatchObject({ status: 'active', received: 0, total: 0, extracting: false, error: '' });
     expect(retry.started).toBe(true);
+  });
+
+  it('starts a run once when it returns between a commit and the effects of that commit', async () => {
+    const bridge = fakeBridge({});
+    let runs = 0;
+    let settle = () => {};
+    const run = () => {
+      runs += 1;
+      return new Promise<void>((resolve) => {
+        settle = resolve;
+      });
+    };
+    const hook = renderHook(() => {
+      const queue = useDownloadQueue(bridge.api);
+      // The command answers while its last progress event is being committed.
+      useLayoutEffect(() => {
+        if (queue.items[0]?.received === 5) settle();
+      });
+      return queue;
+    });
+    await act(async () => hook.result.current.enqueue({ source: 'chorus', key: 'm', label: '', run }));
+    // React's own scheduling, as in the window: act would run the effects at once.
+    const actEnvironment = Reflect.get(globalThis, 'IS_REACT_ACT_ENVIRONMENT');
+    Reflect.set(globalThis, 'IS_REACT_ACT_ENVIRONMENT', false);
+    try {
+      bridge.events.dispatch('chorus-progress', { md5: 'm', received: 5, total: 10, done: true });
+      await vi.waitFor(() => expect(hook.result.current.items[0]?.status).toBe('done'));
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    } finally {
+      Reflect.set(globalThis, 'IS_REACT_ACT_ENVIRONMENT', actEnvironment);
+    }
+    expect(runs).toBe(1);
   });
 
   it('matches events by md5, file id and pack name, and ignores unknown keys', async () => {

@@ -17,7 +17,9 @@ export type DownloadQueue = ReturnType<typeof useDownloadQueue>;
 /** The queue's page state: at most three runs at once, progress from the native side's events. */
 export function useDownloadQueue(api: Pick<Api, 'listen'>) {
   const [items, setItems] = useState<readonly QueueItem[]>([]);
-  // Ids whose run has begun and not yet returned.
+  // Ids whose run has begun; an id leaves only when enqueue restarts it. Keeping
+  // it after the run returns matters: the effect may still see a commit in
+  // which the item was active, and would otherwise start it a second time.
   const started = useRef(new Set<string>());
 
   useEffect(() => {
@@ -35,10 +37,7 @@ export function useDownloadQueue(api: Pick<Api, 'listen'>) {
     for (const item of items) {
       if (item.status !== 'active' || started.current.has(item.id)) continue;
       started.current.add(item.id);
-      const end = (error: string | null) => {
-        started.current.delete(item.id);
-        setItems((list) => pump(finish(list, item.id, error)));
-      };
+      const end = (error: string | null) => setItems((list) => pump(finish(list, item.id, error)));
       // A run that throws synchronously fails like one that rejects.
       Promise.resolve()
         .then(item.run)

@@ -36,8 +36,8 @@ async function waitForServer(url, tries = 100) {
   throw new Error(`WebKitWebDriver did not start at ${url}`);
 }
 
-// Returns { driver, configDir, close }.
-export async function openApp(extraEnv = {}) {
+// Returns { driver, configDir, close }; `extraArgs` follow --automation.
+export async function openApp(extraEnv = {}, extraArgs = []) {
   const home = mkdtempSync(join(tmpdir(), 'brevanta-e2e-'));
   const configHome = join(home, 'config');
   mkdirSync(configHome);
@@ -50,7 +50,7 @@ export async function openApp(extraEnv = {}) {
   await waitForServer(url);
   const caps = new Capabilities();
   // Automation is off unless the flag is given.
-  caps.set('webkitgtk:browserOptions', { binary, args: ['--automation'] });
+  caps.set('webkitgtk:browserOptions', { binary, args: ['--automation', ...extraArgs] });
   // A plain W3C session: the app is no browser selenium knows by name.
   const driver = await WebDriver.createSession(new Executor(new HttpClient(url)), caps);
   const close = async () => {

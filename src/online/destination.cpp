@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <system_error>
@@ -31,8 +32,13 @@ Status create_destination(const std::filesystem::path& folder) {
   return {};
 }
 
-std::filesystem::path free_path(const std::filesystem::path& wanted) {
-  if (!something_at(wanted)) return wanted;
+std::filesystem::path free_path(const std::filesystem::path& wanted) { return free_path(wanted, {}); }
+
+std::filesystem::path free_path(const std::filesystem::path& wanted, std::span<const std::filesystem::path> claimed) {
+  auto taken = [&](const std::filesystem::path& p) {
+    return something_at(p) || std::find(claimed.begin(), claimed.end(), p) != claimed.end();
+  };
+  if (!taken(wanted)) return wanted;
   const std::string name = wanted.filename().string();
   const size_t dot = name.rfind('.');
   const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
@@ -40,7 +46,7 @@ std::filesystem::path free_path(const std::filesystem::path& wanted) {
   const std::filesystem::path parent = wanted.parent_path();
   for (unsigned long long n = 2;; ++n) {
     std::filesystem::path candidate = parent / (stem + " (" + std::to_string(n) + ")" + ext);
-    if (!something_at(candidate)) return candidate;
+    if (!taken(candidate)) return candidate;
   }
 }
 

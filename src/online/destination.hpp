@@ -2,6 +2,7 @@
 // Where downloads land: the destination folder, free names beside what is
 // already there, and new files and folders that never replace anything.
 #include <filesystem>
+#include <span>
 #include <string_view>
 
 #include "core/result.hpp"
@@ -16,6 +17,9 @@ Status create_destination(const std::filesystem::path& folder);
 // else the first free "stem (n).ext" beside it, n = 2, 3, … The stem is the
 // name before its last ".", the extension that "." and what follows.
 std::filesystem::path free_path(const std::filesystem::path& wanted);
+// The same, also passing over the paths in `claimed` (names that other
+// running downloads are still writing).
+std::filesystem::path free_path(const std::filesystem::path& wanted, std::span<const std::filesystem::path> claimed);
 
 // Writes the bytes to a new file at the free path of `wanted`. The file is
 // created exclusively, so a name taken meanwhile by another install moves on

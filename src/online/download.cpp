@@ -1,6 +1,7 @@
 #include "online/download.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -64,12 +65,30 @@ Result<std::string> memory_download(HttpResponse& response, const ChunkProgress&
 
 Result<std::filesystem::path> file_download(HttpResponse& response, const std::filesystem::path& wanted,
                                             const ProgressReporter& progress) {
-  std::filesystem::path final_path = free_path(wanted);
-  std::filesystem::path part = final_path;
-  part.replace_extension("sng.part");
-  // A link planted at the .part name must not redirect the write elsewhere.
-  UniqueFd fd(::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
-  if (!fd) return fail("Cannot create file: " + os_error_text(errno));
+  // Each running download holds its temporary file locked, so two downloads
+  // of one name at once write two files; a file left by a failed download is
+  // not locked and is taken over.
+  std::vector<std::filesystem::path> claimed;
+  std::filesystem::path final_path;
+  std::filesystem::path part;
+  UniqueFd fd;
+  for (;;) {
+    final_path = free_path(wanted, claimed);
+    part = final_path;
+    part.replace_extension("sng.part");
+    // A link planted at the .part name must not redirect the write elsewhere.
+    fd = UniqueFd(::open(part.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
+    if (!fd) return fail("Cannot create file: " + os_error_text(errno));
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK ||
+        claimed.size() == static_cast<size_t>(kRenameAttempts))
+      break;
+    claimed.push_back(final_path);
+  }
+  if (::ftruncate(fd.get(), 0) != 0) return fail("Cannot create file: " + os_error_text(errno));
+  // The lock belongs to the open file: this second descriptor keeps it past
+  // the close below, until the rename is done.
+  const UniqueFd hold(::dup(fd.get()));
+  if (!hold) return fail("Cannot create file: " + os_error_text(errno));
 
   const uint64_t total = response.announced_total();
   uint64_t received = 0;

@@ -1,11 +1,13 @@
 #include "core/files.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include "core/text_utf8.hpp"
@@ -40,9 +42,29 @@ Status write_all(int fd, std::string_view bytes) {
   return {};
 }
 
+constexpr std::string_view kTempMark = ".tmp-";
+
 std::string temp_name(const std::string& base) {
   thread_local std::mt19937_64 rng{std::random_device{}()};
-  return "." + base + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(rng() & 0xffffffffffULL);
+  return "." + base + std::string(kTempMark) + std::to_string(::getpid()) + "-" +
+         std::to_string(rng() & 0xffffffffffULL);
+}
+
+bool all_digits(std::string_view s) {
+  return !s.empty() && s.size() <= 18 && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The writer's process id when `name` has the form temp_name gives.
+std::optional<pid_t> temp_file_writer(std::string_view name) {
+  const size_t mark = name.rfind(kTempMark);
+  if (!name.starts_with('.') || mark == std::string_view::npos || mark < 2) return std::nullopt;
+  const std::string_view rest = name.substr(mark + kTempMark.size());
+  const size_t dash = rest.find('-');
+  if (dash == std::string_view::npos || !all_digits(rest.substr(0, dash)) || !all_digits(rest.substr(dash + 1)))
+    return std::nullopt;
+  const long long pid = std::stoll(std::string(rest.substr(0, dash)));
+  if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return std::nullopt;
+  return static_cast<pid_t>(pid);
 }
 
 }  // namespace
@@ -93,6 +115,15 @@ Status replace_file(const std::filesystem::path& path, std::string_view bytes) {
     ::unlink(tmp.c_str());
   }
   return written;
+}
+
+void remove_stale_temp_files(const std::filesystem::path& dir) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const auto writer = temp_file_writer(entry.path().filename().native());
+    if (!writer || !entry.is_regular_file(ec)) continue;
+    if (::kill(*writer, 0) != 0 && errno == ESRCH) ::unlink(entry.path().c_str());
+  }
 }
 
 std::string path_text(const std::filesystem::path& path) { return utf8_repair(path.native()); }

@@ -22,6 +22,11 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path);
 // written is refused, as an in-place write would be.
 Status replace_file(const std::filesystem::path& path, std::string_view bytes);
 
+// Removes the temporary files that replace_file left in `dir` when its process
+// was killed before the rename. Only files whose writing process no longer
+// exists are touched, so a write in progress elsewhere is never disturbed.
+void remove_stale_temp_files(const std::filesystem::path& dir);
+
 // UTF-8 text of a path; invalid bytes become U+FFFD.
 std::string path_text(const std::filesystem::path& path);
 

@@ -17,6 +17,8 @@ Status write_state_file(const std::filesystem::path& dir, std::string_view name,
 LoadedState load_state(const std::filesystem::path& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
+  // A process killed while saving leaves its temporary file behind.
+  remove_stale_temp_files(dir);
   LoadedState s;
   s.settings = read_state_file<Settings>(dir, kSettingsFile, read_settings, Settings{});
   s.setlists = read_state_file<std::vector<Setlist>>(dir, kSetlistsFile, read_setlists, {});

@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
+
+#include "core/text_utf8.hpp"
 
 namespace brevanta::json {
 
@@ -11,6 +14,10 @@ std::optional<Document> parse(std::string_view text) {
   d.Parse<flags>(text.data(), text.size());
   if (d.HasParseError()) return std::nullopt;
   return d;
+}
+
+std::string valid_utf8_text(std::string_view written) {
+  return is_valid_utf8(written) ? std::string(written) : utf8_repair(written);
 }
 
 std::string float_text(float v) {
@@ -111,7 +118,12 @@ void ObjectReader::boolean(std::string_view name, bool& out) {
 void ObjectReader::single(std::string_view name, float& out) {
   custom(name, [&](const Value& v) {
     if (!v.IsNumber()) return false;
-    out = static_cast<float>(v.GetDouble());
+    // A number no float can hold is of the wrong type: converting it would be
+    // undefined, and the infinity it became was written back as null, which
+    // then cost the whole file at the next start.
+    const double d = v.GetDouble();
+    if (!(std::fabs(d) <= std::numeric_limits<float>::max())) return false;
+    out = static_cast<float>(d);
     return true;
   });
 }

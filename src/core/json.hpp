@@ -25,12 +25,19 @@ using Pretty = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
 // nesting depth does not use the call stack.
 std::optional<Document> parse(std::string_view text);
 
+// The parser turns an escaped lone surrogate ("\udc00") into bytes that are
+// no UTF-8, and the writer copies them as they are; such text would not read
+// back (the parser validates UTF-8) nor cross into the pages. Written text
+// gets U+FFFD for them instead. Invalid bytes only ever sit inside strings,
+// so the JSON stays well-formed.
+std::string valid_utf8_text(std::string_view written);
+
 template <class Fn>
 std::string compact(Fn&& write) {
   rapidjson::StringBuffer sb;
   Compact w(sb);
   write(w);
-  return {sb.GetString(), sb.GetSize()};
+  return valid_utf8_text({sb.GetString(), sb.GetSize()});
 }
 
 template <class Fn>
@@ -39,7 +46,7 @@ std::string pretty(Fn&& write) {
   Pretty w(sb);
   w.SetIndent(' ', 2);
   write(w);
-  return {sb.GetString(), sb.GetSize()};
+  return valid_utf8_text({sb.GetString(), sb.GetSize()});
 }
 
 template <class W>

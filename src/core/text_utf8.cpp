@@ -44,6 +44,21 @@ size_t valid_sequence(std::string_view s, size_t i, size_t& bad) {
 
 }  // namespace
 
+bool is_valid_utf8(std::string_view bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    if (static_cast<uint8_t>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t bad = 0;
+    const size_t n = valid_sequence(bytes, i, bad);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
 std::string utf8_repair(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

@@ -1,0 +1,93 @@
+// The config folder's files read at start-up, through the same file reader the
+// program uses. The first byte picks the file; the rest is its text. Whatever
+// is read must be written back in a form that reads back to the same value,
+// so a state the program accepted once is never lost at the next start.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "library/settings.hpp"
+#include "library/state_files.hpp"
+#include "online/download_record.hpp"
+#include "setlists/setlist.hpp"
+#include "song/song.hpp"
+
+using namespace brevanta;
+namespace fs = std::filesystem;
+
+namespace {
+
+// One folder per process, removed at exit.
+struct Folder {
+  fs::path path;
+  Folder() {
+    std::string name = (fs::temp_directory_path() / "brevanta-fuzz-state-XXXXXX").string();
+    if (!mkdtemp(name.data())) std::abort();
+    path = name;
+  }
+  ~Folder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+const fs::path& folder() {
+  static const Folder made;
+  return made.path;
+}
+
+// Plain writes: the program's own writer syncs to disk, which would slow the
+// fuzzer a hundredfold without reaching more code.
+void put(const fs::path& file, std::string_view text) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+template <class T, class Reader, class Writer>
+void read_twice(std::string_view name, std::string_view text, Reader&& read, Writer&& write) {
+  const fs::path& dir = folder();
+  put(dir / name, text);
+  T fallback{};
+  const T first = read_state_file<T>(dir, name, read, fallback);
+  const std::string written = json::pretty([&](json::Pretty& w) { write(w, first); });
+  put(dir / name, written);
+  const T second = read_state_file<T>(dir, name, read, fallback);
+  // Text the parser took in but no writer may put out (a lone surrogate)
+  // changes once; from then on the file is a fixed point.
+  if (json::pretty([&](json::Pretty& w) { write(w, second); }) != written) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  switch (data[0] % 4) {
+    case 0:
+      read_twice<Settings>(kSettingsFile, text, read_settings,
+                           [](json::Pretty& w, const Settings& s) { write_settings(w, s); });
+      break;
+    case 1:
+      read_twice<std::vector<Song>>(kLibraryFile, text, read_songs,
+                                    [](json::Pretty& w, const std::vector<Song>& s) { write_songs(w, s); });
+      break;
+    case 2:
+      read_twice<std::vector<Setlist>>(kSetlistsFile, text, read_setlists,
+                                       [](json::Pretty& w, const std::vector<Setlist>& s) { write_setlists(w, s); });
+      break;
+    default:
+      read_twice<std::vector<DownloadRecord>>(
+          kDownloadsFile, text, read_download_records,
+          [](json::Pretty& w, const std::vector<DownloadRecord>& s) { write_download_records(w, s); });
+      break;
+  }
+  return 0;
+}

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test:
-# C++ (plain and ASan+UBSan), fuzz targets briefly, the pages, the installed tree
-# and its Debian package, and the real window.
+# C++ (plain and ASan+UBSan), the pages, the installed tree
+# and its Debian package, README's run command and the real window.
+# Optional: BREVANTA_CI_FUZZ_SECONDS=N runs every fuzz target N seconds,
+# BREVANTA_CI_TSAN_SECONDS=N runs the load test under ThreadSanitizer.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${JOBS:-$(nproc)}
@@ -33,6 +35,12 @@ if [ "${BREVANTA_CI_FUZZ_SECONDS:-0}" -gt 0 ]; then
   summary+=("fuzz: $(tail -1 "$here/build/fuzz.log")")
 fi
 
+if [ "${BREVANTA_CI_TSAN_SECONDS:-0}" -gt 0 ]; then
+  step "load test under ThreadSanitizer"
+  JOBS=$jobs "$here/scripts/load-tsan.sh" "$BREVANTA_CI_TSAN_SECONDS" "${BREVANTA_CI_TSAN_SONGS:-2000}" | tee "$here/build/tsan.log" | tail -5
+  summary+=("tsan: $(tail -1 "$here/build/tsan.log")")
+fi
+
 step "install tree and Debian package"
 stage="$here/build/package"
 rm -rf "$stage"
@@ -51,6 +59,20 @@ depends=$(dpkg-deb -f "$deb" Depends)
 dpkg-deb -x "$deb" "$stage/root"
 "$stage/root/usr/bin/brevanta" --version | tee "$stage/version.txt"
 summary+=("package: $(basename "$deb") installs, validates and runs ($(cat "$stage/version.txt"))")
+
+step "README's run command under Xvfb, with no library yet"
+smoke=$(mktemp -d)
+status=0
+smoke_env=(HOME="$smoke" XDG_CONFIG_HOME="$smoke/config" XDG_RUNTIME_DIR="$smoke" LIBGL_ALWAYS_SOFTWARE=1
+  NO_AT_BRIDGE=1 BREVANTA_GITLAB=http://127.0.0.1:1)
+if [ "$(id -u)" = 0 ]; then smoke_env+=(WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1); fi
+env "${smoke_env[@]}" timeout 40 xvfb-run -a dbus-run-session -- "$here/scripts/run.sh" >"$smoke/run.log" 2>&1 || status=$?
+# Still running when the time ran out (124), on the demo library it announced.
+if [ "$status" -ne 124 ] || ! grep -q 'starting with a generated demo library' "$smoke/run.log"; then
+  cat "$smoke/run.log"; echo "run.sh did not keep the demo window open (exit $status)" >&2; exit 1
+fi
+rm -rf "$smoke"
+summary+=("run.sh: opens the demo window when no library is configured")
 
 step "real window under Xvfb"
 BREVANTA_BINARY="$here/build/src/app/brevanta" "$here/scripts/run-e2e.sh" | tee "$here/build/e2e.log"

@@ -17,28 +17,17 @@
 #include <system_error>
 
 #include "online/archive_unpack.hpp"
+#include "temp_folder.hpp"
 
 using namespace brevanta;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Folder {
-  fs::path path;
-  Folder() {
-    std::string name = (fs::temp_directory_path() / "brevanta-fuzz-unpack-XXXXXX").string();
-    if (!mkdtemp(name.data())) std::abort();
-    path = name;
-    fs::create_directories(path / "a" / "b");
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
 const fs::path& base() {
-  static const Folder made;
+  static const FuzzTempFolder made("brevanta-fuzz-unpack");
+  static const bool way_down = fs::create_directories(made.path / "a" / "b");
+  (void)way_down;
   return made.path;
 }
 

@@ -15,6 +15,7 @@
 
 #include "setlists/import_bundle.hpp"
 #include "setlists/import_manifest.hpp"
+#include "temp_folder.hpp"
 
 using namespace brevanta;
 namespace fs = std::filesystem;
@@ -23,21 +24,8 @@ namespace {
 
 constexpr uint64_t kMemberLimit = uint64_t{1} << 20;
 
-struct Folder {
-  fs::path path;
-  Folder() {
-    std::string name = (fs::temp_directory_path() / "brevanta-fuzz-bundle-XXXXXX").string();
-    if (!mkdtemp(name.data())) std::abort();
-    path = name;
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
 const fs::path& bundle_path() {
-  static const Folder made;
+  static const FuzzTempFolder made("brevanta-fuzz-bundle");
   static const fs::path file = made.path / "fuzz.setlistx";
   return file;
 }

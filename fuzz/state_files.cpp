@@ -19,28 +19,15 @@
 #include "online/download_record.hpp"
 #include "setlists/setlist.hpp"
 #include "song/song.hpp"
+#include "temp_folder.hpp"
 
 using namespace brevanta;
 namespace fs = std::filesystem;
 
 namespace {
 
-// One folder per process, removed at exit.
-struct Folder {
-  fs::path path;
-  Folder() {
-    std::string name = (fs::temp_directory_path() / "brevanta-fuzz-state-XXXXXX").string();
-    if (!mkdtemp(name.data())) std::abort();
-    path = name;
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
 const fs::path& folder() {
-  static const Folder made;
+  static const FuzzTempFolder made("brevanta-fuzz-state");
   return made.path;
 }
 

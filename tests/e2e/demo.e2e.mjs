@@ -7,20 +7,10 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { By } from 'selenium-webdriver';
 import { eventually, openApp, saveScreenshot } from './harness.mjs';
+import { byText } from './pages.mjs';
 import { decodePng, distinctColours } from './png.mjs';
 
 const screenshots = resolve(import.meta.dirname, '../../docs/screenshots');
-
-const byText = (driver, css, text) =>
-  eventually(
-    () =>
-      driver.executeScript(
-        'return [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.trim() === arguments[1]) ?? null',
-        css,
-        text,
-      ),
-    `${css} reading ${text}`,
-  );
 
 /** After two painted frames, so the capture shows what the DOM already says; checked to be no blank window. */
 async function capture(driver, name) {

@@ -8,6 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { By, Key } from 'selenium-webdriver';
 import { eventually, openApp, saveScreenshot } from './harness.mjs';
+import { byText } from './pages.mjs';
 
 const chart = (name) =>
   `[Song]\n{\n  Name = "${name}"\n  Resolution = 192\n}\n[SyncTrack]\n{\n  0 = B 120000\n}\n[ExpertSingle]\n{\n  0 = N 0 0\n}\n`;
@@ -36,17 +37,6 @@ function library() {
   );
   return { root, songs, configHome, configDir };
 }
-
-const byText = (driver, css, text) =>
-  eventually(
-    () =>
-      driver.executeScript(
-        'return [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.trim() === arguments[1]) ?? null',
-        css,
-        text,
-      ),
-    `${css} reading ${text}`,
-  );
 
 function storedSetlists(configDir) {
   const file = join(configDir, 'setlists.json');

@@ -10,10 +10,7 @@ namespace brevanta::json {
 
 std::optional<Document> parse(std::string_view text) {
   Document d;
-  // Full precision: setlist rules are kept as sent and written again at every
-  // save, so a long number parsed a little off would drift with each save.
-  constexpr unsigned flags =
-      rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
+  constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
   d.Parse<flags>(text.data(), text.size());
   if (d.HasParseError()) return std::nullopt;
   return d;

@@ -15,9 +15,15 @@ seconds=${1:-10}
 only=${2:-}
 build="$here/build-fuzz"
 max_input=${FUZZ_MAX_INPUT:-262144}
+# Runs for different targets may go side by side; they take turns building.
+mkdir -p "$build"
+exec 9>"$build/.build-lock"
+flock 9
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DBREVANTA_FUZZ=ON -DBREVANTA_TESTS=OFF -DBREVANTA_APP=OFF >/dev/null
 ninja -C "$build" -j"${JOBS:-2}" >/dev/null
+flock -u 9
+exec 9>&-
 
 # UBSan findings must stop the run like ASan's do; the suppressions cover a
 # third-party header only. Temporary folders of the file-based targets go to

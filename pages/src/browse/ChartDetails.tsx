@@ -1,14 +1,13 @@
 import { useCallback, useState, type ReactNode } from 'react';
 import type { Api, ChorusChart, RhythmVerseChart } from '../api';
 import { RichText } from '../components/RichText';
-import { TierMeter } from '../components/TierMeter';
+import { Difficulties, Field } from '../components/DetailRows';
 import { sourceName } from '../detail/sourceName';
 import { useKeyedRequest } from '../detail/useKeyedRequest';
 import type { DownloadState } from '../downloads/queue';
 import { PreviewButton } from '../preview/PreviewButton';
 import { usePreviewPlayer } from '../preview/usePreviewPlayer';
 import { formatDuration, formatSize } from '../text/format';
-import { difficultyList } from '../text/instruments';
 import { chorusArtUrl, chorusDifficulties, isConPackage, isDownloadable } from './charts';
 import { DetailDownload } from './shared';
 
@@ -24,32 +23,6 @@ function ArtBox({ url, children }: { url: string | null; children?: ReactNode })
       )}
       {children}
     </div>
-  );
-}
-
-function Field({ label, children }: { label: string; children: ReactNode }) {
-  const empty = children === '' || children === null || children === undefined || children === false;
-  return (
-    <>
-      <dt>{label}</dt>
-      <dd>{empty ? '-' : children}</dd>
-    </>
-  );
-}
-
-function Difficulties({ map }: { map: Readonly<Record<string, number>> }) {
-  const rows = difficultyList(map);
-  if (rows.length === 0) return null;
-  return (
-    <section className="detail-block">
-      <h3>Difficulties</h3>
-      {rows.map((row) => (
-        <div key={row.key} className="difficulty-row">
-          <span>{row.label}</span>
-          <TierMeter tier={row.tier} />
-        </div>
-      ))}
-    </section>
   );
 }
 

@@ -7,7 +7,7 @@ import { canonicalInstrument, instrumentLabel } from '../text/instruments';
 import { chorusArtUrl, chorusCopyText, chorusDifficulties, copyToClipboard } from './charts';
 import type { ChorusContext } from './context';
 import { DownloadCell, SaveToSelect, downloadMenuDisabled, downloadMenuLabel } from './shared';
-import { SourceSelector } from './SourceSelector';
+import { SearchToolbar } from './SearchToolbar';
 import { useSearch } from './useSearch';
 
 export const chorusInstruments: ReadonlyArray<[string, string]> = [
@@ -49,22 +49,16 @@ export function ChorusView(ctx: ChorusContext) {
 
   return (
     <div className="browse">
-      <div className="toolbar">
-        <SourceSelector source={ctx.source} onChange={ctx.onSourceChange} />
-        <input
-          type="text"
-          className="search"
-          placeholder="Search Chorus Encore by title, artist, or charter"
-          value={query}
-          onChange={(event) => setQuery(event.target.value)}
-          onKeyDown={(event) => {
-            if (event.key === 'Enter') search.search();
-          }}
-        />
-        <button type="button" className="primary" disabled={search.searching} onClick={search.search}>
-          {search.searching && search.results.length === 0 ? 'Searching...' : 'Search'}
-        </button>
-      </div>
+      <SearchToolbar
+        source={ctx.source}
+        onSourceChange={ctx.onSourceChange}
+        placeholder="Search Chorus Encore by title, artist, or charter"
+        query={query}
+        onQueryChange={setQuery}
+        searching={search.searching}
+        hasResults={search.results.length > 0}
+        onSearch={search.search}
+      />
       <div className="options-row">
         <select aria-label="Instrument" value={instrument} onChange={(event) => setInstrument(event.target.value)}>
           {chorusInstruments.map(([value, label]) => (

@@ -6,7 +6,7 @@ import { copyText, copyToClipboard, isConPackage, isDownloadable } from './chart
 import { mapChips } from './ChorusView';
 import type { RhythmVerseContext } from './context';
 import { DownloadCell, SaveToSelect, downloadMenuDisabled, downloadMenuLabel } from './shared';
-import { SourceSelector } from './SourceSelector';
+import { SearchToolbar } from './SearchToolbar';
 import { useSearch } from './useSearch';
 
 const instruments: ReadonlyArray<[string, string]> = [
@@ -68,22 +68,16 @@ export function RhythmVerseView(ctx: RhythmVerseContext) {
 
   return (
     <div className="browse">
-      <div className="toolbar">
-        <SourceSelector source={ctx.source} onChange={ctx.onSourceChange} />
-        <input
-          type="text"
-          className="search"
-          placeholder="Search RhythmVerse by title or artist"
-          value={query}
-          onChange={(event) => setQuery(event.target.value)}
-          onKeyDown={(event) => {
-            if (event.key === 'Enter') search.search();
-          }}
-        />
-        <button type="button" className="primary" disabled={search.searching} onClick={search.search}>
-          {search.searching && search.results.length === 0 ? 'Searching...' : 'Search'}
-        </button>
-      </div>
+      <SearchToolbar
+        source={ctx.source}
+        onSourceChange={ctx.onSourceChange}
+        placeholder="Search RhythmVerse by title or artist"
+        query={query}
+        onQueryChange={setQuery}
+        searching={search.searching}
+        hasResults={search.results.length > 0}
+        onSearch={search.search}
+      />
       <div className="options-row">
         {select('Instrument', instrument, setInstrument, instruments)}
         {select('Genre', genre, setGenre, genres)}

@@ -1,12 +1,11 @@
-import { useCallback, useEffect, useState, type ReactNode, type RefObject } from 'react';
+import { useCallback, useEffect, useState, type RefObject } from 'react';
 import type { Api, Setlist, Song } from '../api';
 import { BinIcon, FolderIcon } from '../components/Icons';
 import { RichText } from '../components/RichText';
-import { TierMeter } from '../components/TierMeter';
+import { Difficulties, Field } from '../components/DetailRows';
 import { PreviewButton } from '../preview/PreviewButton';
 import { usePreviewPlayer } from '../preview/usePreviewPlayer';
 import { formatDuration, formatLabel, formatSize } from '../text/format';
-import { difficultyList } from '../text/instruments';
 import { stripTags } from '../text/songText';
 import { sourceName } from './sourceName';
 import { useKeyedRequest } from './useKeyedRequest';
@@ -64,7 +63,6 @@ function SongDetail(props: SongDetailPanelProps & { song: Song }) {
   const chosen = setlists.some((setlist) => setlist.id === chosenSetlist) ? chosenSetlist : '';
 
   const charter = stripTags(song.charter).trim();
-  const difficulties = difficultyList(song.difficulties);
 
   return (
     <div className="song-detail">
@@ -109,17 +107,7 @@ function SongDetail(props: SongDetailPanelProps & { song: Song }) {
         )}
       </dl>
 
-      {difficulties.length > 0 && (
-        <section className="detail-block">
-          <h3>Difficulties</h3>
-          {difficulties.map((row) => (
-            <div key={row.key} className="difficulty-row">
-              <span>{row.label}</span>
-              <TierMeter tier={row.tier} />
-            </div>
-          ))}
-        </section>
-      )}
+      <Difficulties map={song.difficulties} />
 
       {song.stems.length > 0 && (
         <section className="detail-block">
@@ -185,15 +173,5 @@ function SongDetail(props: SongDetailPanelProps & { song: Song }) {
         {song.path}
       </div>
     </div>
-  );
-}
-
-function Field({ label, children }: { label: string; children: ReactNode }) {
-  const empty = children === '' || children === null || children === undefined || children === false;
-  return (
-    <>
-      <dt>{label}</dt>
-      <dd>{empty ? '-' : children}</dd>
-    </>
   );
 }

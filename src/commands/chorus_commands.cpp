@@ -1,7 +1,5 @@
 #include "commands/chorus_commands.hpp"
 
-#include <new>
-
 #include "chorus/chorus_download.hpp"
 #include "chorus/chorus_preview.hpp"
 #include "chorus/chorus_search.hpp"
@@ -34,13 +32,7 @@ Answer chorus_chart_source(CommandContext&, const Args& a) {
 Answer preview_chorus_chart(CommandContext&, const Args& a) {
   auto md5 = a.text("md5");
   if (!md5) return fail(md5.error());
-  Preview preview;
-  try {
-    preview = chorus_chart_preview(hosts_from_environment(), md5.value());
-  } catch (const std::bad_alloc&) {
-    preview = {};
-  }
-  return preview_json(preview);
+  return preview_answer([&] { return chorus_chart_preview(hosts_from_environment(), md5.value()); });
 }
 
 Answer download_chart(CommandContext& c, const Args& a) {

@@ -15,13 +15,7 @@ Answer get_preview_audio(CommandContext&, const Args& a) {
   if (!path) return fail(path.error());
   auto start_ms = a.u64("previewStartMs");
   if (!start_ms) return fail(start_ms.error());
-  Preview preview;
-  try {
-    preview = preview_audio(path.value(), start_ms.value());
-  } catch (const std::bad_alloc&) {
-    preview = {};
-  }
-  return preview_json(preview);
+  return preview_answer([&] { return preview_audio(path.value(), start_ms.value()); });
 }
 
 Answer get_album_art(CommandContext&, const Args& a) {

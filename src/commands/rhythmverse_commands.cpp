@@ -1,7 +1,6 @@
 #include "commands/rhythmverse_commands.hpp"
 
 #include <filesystem>
-#include <new>
 
 #include "rhythmverse/rhythmverse_download.hpp"
 #include "rhythmverse/rhythmverse_preview.hpp"
@@ -32,15 +31,11 @@ Answer search_rhythmverse(CommandContext&, const Args& a) {
 Answer preview_rhythmverse(CommandContext&, const Args& a) {
   auto url = a.text("downloadUrl");
   if (!url) return fail(url.error());
-  Preview preview;
-  try {
+  return preview_answer([&] {
     std::error_code ec;
     const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
-    if (!ec) preview = rhythmverse_preview(hosts_from_environment(), url.value(), temp);
-  } catch (const std::bad_alloc&) {
-    preview = {};
-  }
-  return preview_json(preview);
+    return ec ? Preview{} : rhythmverse_preview(hosts_from_environment(), url.value(), temp);
+  });
 }
 
 Answer download_rhythmverse(CommandContext& c, const Args& a) {

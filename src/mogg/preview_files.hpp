@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,5 +53,18 @@ struct Preview {
 
 // {"urls":[...],"offsetMs":N}; with no URLs the offset is 0.
 std::string preview_json(const Preview& preview);
+
+// preview_json of what `make` gives; running out of memory on a huge file gives
+// the empty preview, like every other failure of a preview.
+template <typename Make>
+std::string preview_answer(Make&& make) {
+  Preview preview;
+  try {
+    preview = make();
+  } catch (const std::bad_alloc&) {
+    preview = {};
+  }
+  return preview_json(preview);
+}
 
 }  // namespace brevanta

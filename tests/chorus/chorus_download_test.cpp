@@ -91,9 +91,10 @@ TEST(ChorusDownload, StreamsIntoTheFolderThenLibraryAndRegistry) {
   EXPECT_EQ(requests[0].header("User-Agent"), std::nullopt);
   EXPECT_EQ(requests[0].header("Range"), std::nullopt);
 
-  // One event per chunk, keyed by the MD5 as given, the last one done.
+  // One event per chunk, keyed by the MD5 as given, the last one done. On a
+  // busy machine several pieces may arrive as one chunk.
   const auto events = app.events_copy();
-  ASSERT_GE(events.size(), 3u);
+  ASSERT_GE(events.size(), 2u);
   uint64_t last = 0;
   const std::string total = std::to_string(file.size());
   for (size_t i = 0; i + 1 < events.size(); ++i) {

@@ -137,16 +137,6 @@ std::string sng_chart() {
   return pack_sng(pack);
 }
 
-std::string two_song_zip(const std::string& a, const std::string& b) {
-  std::vector<ArchiveItem> items;
-  for (const auto& s : {a, b}) {
-    items.push_back(file_item(s + "/song.ini", "[song]\nname = " + s + "\n"));
-    items.push_back(file_item(s + "/notes.chart", "[Song]\n{\n}\n"));
-  }
-  items.push_back(file_item("readme.txt", "hello"));
-  return make_archive(ArchiveType::Zip, items);
-}
-
 std::vector<std::string> answer_paths(const std::string& answer) {
   std::vector<std::string> out;
   auto doc = json::parse(answer);
@@ -196,9 +186,9 @@ TEST(Load, EverythingAtOnceLosesNothingBeyondTheStateModel) {
   // Services first: the address overrides are read by every command, so they
   // are set before any thread starts and stay until all have ended.
   const std::string sng = sng_chart();
-  const std::string zip = two_song_zip("One", "Two");
+  const std::string zip = song_folders_zip({{"One"}, {"Two"}});
   LoopbackServer server(
-      [&](const LoopbackRequest& r) -> std::optional<std::string> {
+      [&](const HttpTestRequest& r) -> std::optional<std::string> {
         if (r.path.ends_with(".sng")) return sng;                          // Chorus file store
         if (r.path.starts_with("/rv/")) return zip;                        // RhythmVerse file
         if (r.path == "/download" && r.query.starts_with("id=")) return zip;  // Drive file

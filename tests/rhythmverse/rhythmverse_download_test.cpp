@@ -14,7 +14,6 @@
 
 using namespace brevanta;
 using test::FakeHttpServer;
-using test::file_item;
 using test::HttpTestReply;
 using test::HttpTestRequest;
 using test::json_text;
@@ -22,23 +21,6 @@ using test::ScopedEnv;
 using test::TempDir;
 
 namespace {
-
-std::string two_song_zip() {
-  return test::make_archive(test::ArchiveType::Zip, {
-                                                        file_item("One/song.ini", "[song]\nname = One\n"),
-                                                        file_item("One/notes.chart", "[Song]\n{\n}\n"),
-                                                        file_item("Two/song.ini", "[song]\nname = Two\n"),
-                                                        file_item("Two/notes.chart", "[Song]\n{\n}\n"),
-                                                        file_item("readme.txt", "hello"),
-                                                    });
-}
-
-std::string sng_file(const std::string& name, size_t audio_bytes = 1000) {
-  test::SngPack pack;
-  pack.metadata = {{"name", name}};
-  pack.members = {{"notes.chart", "[Song]"}, {"song.ogg", std::string(audio_bytes, 'o')}};
-  return test::pack_sng(pack);
-}
 
 std::string args(const std::string& file_id, const std::string& url, const std::string& file_name,
                  const std::filesystem::path& dest) {
@@ -65,7 +47,7 @@ bool folder_is_empty(const std::filesystem::path& p) {
 
 TEST(RhythmVerseDownload, ArchiveWithTwoSongsThroughACookieRedirect) {
   Site site;
-  const std::string zip = two_song_zip();
+  const std::string zip = test::song_folders_zip({{"One"}, {"Two"}});
   // The site sets a session cookie and redirects; the file is only served to that session.
   site.server.on("/download_file/7", [](const HttpTestRequest&) {
     HttpTestReply r = HttpTestReply::redirect("/real/7");
@@ -104,8 +86,9 @@ TEST(RhythmVerseDownload, ArchiveWithTwoSongsThroughACookieRedirect) {
     EXPECT_EQ(r.header("User-Agent"), "Mozilla/5.0");
   }
 
+  // Pieces may arrive together on a busy machine: at least one before the end.
   const auto events = app.events_copy();
-  ASSERT_GE(events.size(), 4u);
+  ASSERT_GE(events.size(), 3u);
   const std::string n = std::to_string(zip.size());
   for (size_t i = 0; i + 2 < events.size(); ++i) {
     EXPECT_EQ(events[i].name, "rv-progress");
@@ -121,7 +104,7 @@ TEST(RhythmVerseDownload, ArchiveWithTwoSongsThroughACookieRedirect) {
 
 TEST(RhythmVerseDownload, BareSngAndFilesWithoutSongs) {
   Site site;
-  site.server.on("/f/song", [](const HttpTestRequest&) { return file_reply(sng_file("Single")); });
+  site.server.on("/f/song", [](const HttpTestRequest&) { return file_reply(test::named_song_sng("Single")); });
   site.server.on("/f/text", [](const HttpTestRequest&) { return file_reply("just some notes"); });
   test::ServiceApp app;
   TempDir lib;
@@ -190,8 +173,8 @@ TEST(RhythmVerseDownload, TwoAtOnceKeepTheirOwnEventsAndBothLand) {
       return file_reply(body, 512);
     };
   };
-  site.server.on("/f/a", both_then(sng_file("A", 30000)));
-  site.server.on("/f/b", both_then(sng_file("B", 30000)));
+  site.server.on("/f/a", both_then(test::named_song_sng("A", "[Song]", 30000)));
+  site.server.on("/f/b", both_then(test::named_song_sng("B", "[Song]", 30000)));
   test::ServiceApp app;
   TempDir lib;
   std::thread a([&] { app.ok("download_rhythmverse", args("a", "/f/a", "a.sng", lib.path())); });

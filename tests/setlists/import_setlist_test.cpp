@@ -26,13 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string sng_song(const std::string& name, const std::string& chart) {
-  test::SngPack pack;
-  pack.metadata = {{"name", name}};
-  pack.members = {{"notes.chart", chart}, {"song.ogg", std::string(300, 'o')}};
-  return test::pack_sng(pack);
-}
-
 // A package of five songs, each with a chart of its own (so a hash of its own).
 std::string five_song_package() {
   std::string dta;
@@ -43,15 +36,6 @@ std::string five_song_package() {
     members.push_back({.name = k + ".mid", .data = "MThd chart of " + k});
   }
   return fixtures::build_song_package(dta, members);
-}
-
-std::string folder_zip(const std::vector<std::pair<std::string, std::string>>& songs) {
-  std::vector<test::ArchiveItem> items;
-  for (const auto& [name, chart] : songs) {
-    items.push_back(file_item(name + "/song.ini", "[song]\nname = " + name + "\n"));
-    items.push_back(file_item(name + "/notes.chart", chart));
-  }
-  return test::make_archive(test::ArchiveType::Zip, items);
 }
 
 std::string import_args(const fs::path& src, const fs::path& dest) {
@@ -74,7 +58,7 @@ TEST(ImportSetlist, BundleRoundTripsToASecondConfigFolder) {
   write_file(disk / "Artist - One/song.ini", "[song]\nname = One\nartist = Artist\n");
   write_file(disk / "Artist - One/notes.chart", "[Song]\n{\n  Name = \"One\"\n}\n");
   write_file(disk / "Artist - One/guitar.ogg", "ogg");
-  write_file(disk / "two.sng", sng_song("Two", "chart two"));
+  write_file(disk / "two.sng", test::named_song_sng("Two", "chart two"));
   write_file(disk / "pack", five_song_package());
   std::vector<Song> library;
   for (const char* p : {"Artist - One", "two.sng"}) library.push_back(*scan_one_path(disk / p, disk.path().string()));
@@ -142,9 +126,9 @@ TEST(ImportSetlist, BundleRoundTripsToASecondConfigFolder) {
 TEST(ImportSetlist, EntriesFromMembersAndLinks) {
   FakeHttpServer server;
   const std::string package = five_song_package();
-  const std::string zip_two = folder_zip({{"RV First", "chart rv1"}, {"RV Second", "chart rv2"}});
+  const std::string zip_two = test::song_folders_zip({{"RV First", "chart rv1"}, {"RV Second", "chart rv2"}});
   server.on("/files/three.zip", [&](const HttpTestRequest&) {
-    return HttpTestReply::text(folder_zip({{"Three", "chart three"}}), "application/zip");
+    return HttpTestReply::text(test::song_folders_zip({{"Three", "chart three"}}), "application/zip");
   });
   server.on("/download_file/4", [&](const HttpTestRequest&) { return HttpTestReply::redirect("/real/4"); });
   server.on("/real/4", [&](const HttpTestRequest&) { return HttpTestReply::text(zip_two, "application/zip"); });
@@ -153,7 +137,7 @@ TEST(ImportSetlist, EntriesFromMembersAndLinks) {
   });
 
   TempDir disk;
-  const std::string sng = sng_song("Zero", "chart zero");
+  const std::string sng = test::named_song_sng("Zero", "chart zero");
   const std::string s4_hash = md5_hex("MThd chart of s4");
   auto entry = [](std::string name, std::string bundle, std::string url, std::string source, std::string file,
                   std::string hash) {

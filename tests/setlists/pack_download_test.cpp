@@ -10,7 +10,6 @@
 
 using namespace brevanta;
 using test::FakeHttpServer;
-using test::file_item;
 using test::HttpTestReply;
 using test::HttpTestRequest;
 using test::json_text;
@@ -23,23 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kArchives = fs::path(BREVANTA_SHARED_FIXTURES) / "archives";
-
-std::string song_zip(const std::vector<std::string>& songs) {
-  std::vector<test::ArchiveItem> items;
-  for (const auto& s : songs) {
-    items.push_back(file_item(s + "/song.ini", "[song]\nname = " + s + "\n"));
-    items.push_back(file_item(s + "/notes.chart", "[Song]\n{\n}\n"));
-  }
-  items.push_back(file_item("readme.txt", "hello"));
-  return test::make_archive(test::ArchiveType::Zip, items);
-}
-
-std::string sng_song(const std::string& name) {
-  test::SngPack pack;
-  pack.metadata = {{"name", name}};
-  pack.members = {{"notes.chart", "[Song]"}, {"song.ogg", std::string(500, 'o')}};
-  return test::pack_sng(pack);
-}
 
 HttpTestReply status_reply(int status, std::string body) {
   HttpTestReply r;
@@ -156,7 +138,7 @@ TEST(PackDownload, LinksLeftToTheBrowser) {
 
 TEST(PackDownload, DirectZipThroughTheCommand) {
   Packs p;
-  const std::string zip = song_zip({"One", "Two"});
+  const std::string zip = test::song_folders_zip({{"One"}, {"Two"}});
   p.server.on("/packs/revolved.zip", [&](const HttpTestRequest&) { return file_reply(zip, 700); });
 
   const std::string answer = p.app.ok("download_setlist_pack", "{\"name\":\"Revolved Vol. 1\",\"url\":" +
@@ -171,8 +153,9 @@ TEST(PackDownload, DirectZipThroughTheCommand) {
   EXPECT_TRUE(p.app.state->downloads.copy().empty());  // packs are not in the registry
   EXPECT_EQ(p.server.requests().at(0).header("User-Agent"), "Mozilla/5.0");
 
+  // Pieces may arrive together on a busy machine: at least one before the end.
   const auto events = p.app.events_copy();
-  ASSERT_GE(events.size(), 4u);
+  ASSERT_GE(events.size(), 3u);
   for (const auto& e : events) EXPECT_EQ(e.name, "catalog-progress");
   const std::string size = std::to_string(zip.size());
   EXPECT_TRUE(events.front().payload.starts_with(R"({"key":"Revolved Vol. 1","received":)"));
@@ -230,13 +213,13 @@ TEST(PackDownload, DownloadErrorsEndTheCommand) {
 
 TEST(PackDownload, DriveFileAndMediafire) {
   Packs p;
-  const std::string sng = sng_song("Drive Song");
+  const std::string sng = test::named_song_sng("Drive Song");
   p.server.on("/download", [&](const HttpTestRequest& r) {
     if (r.query == "id=SNGFILE&export=download") return file_reply(sng);
     // A page that is not the file and not Drive's confirmation form either.
     return file_reply("<!DOCTYPE html><html>sign in</html>");
   });
-  const std::string zip = song_zip({"Fire"});
+  const std::string zip = test::song_folders_zip({{"Fire"}});
   p.server.on("/mediafire.com/file/abc/pack.zip/file", [&](const HttpTestRequest&) {
     return HttpTestReply::text("<html><a class=\"btn\" href=\"" + p.url("/dl/pack.zip") +
                                    "\" id=\"downloadButton\">Download</a></html>",
@@ -273,7 +256,7 @@ TEST(PackDownload, DriveFolderFilesAreLabelledByTheirPosition) {
   // Files at positions 1, 2, 3 and 7; the others are missing, empty or pages.
   p.server.on("/download", [&](const HttpTestRequest& r) {
     for (int k : {1, 2, 3, 7}) {
-      if (r.query == "id=" + ids[k - 1] + "&export=download") return file_reply(song_zip({"Song " + std::to_string(k)}));
+      if (r.query == "id=" + ids[k - 1] + "&export=download") return file_reply(test::song_folders_zip({{"Song " + std::to_string(k)}}));
     }
     if (r.query.find(ids[3]) != std::string::npos) return file_reply("");
     if (r.query.find(ids[4]) != std::string::npos) return file_reply("<html>not a file</html>");

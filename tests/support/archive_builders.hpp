@@ -73,6 +73,24 @@ inline std::string make_archive(ArchiveType type, const std::vector<ArchiveItem>
   return out;
 }
 
+// A ZIP of song folders as downloads carry them: `<name>/song.ini` naming the
+// song and `<name>/notes.chart` (a chart text of its own gives a hash of its
+// own), with a readme.txt beside the folders.
+struct ZipSong {
+  std::string name;
+  std::string chart = "[Song]\n{\n}\n";
+};
+
+inline std::string song_folders_zip(const std::vector<ZipSong>& songs) {
+  std::vector<ArchiveItem> items;
+  for (const auto& song : songs) {
+    items.push_back(file_item(song.name + "/song.ini", "[song]\nname = " + song.name + "\n"));
+    items.push_back(file_item(song.name + "/notes.chart", song.chart));
+  }
+  items.push_back(file_item("readme.txt", "hello"));
+  return make_archive(ArchiveType::Zip, items);
+}
+
 inline bool have_7zz() { return std::system("command -v 7zz >/dev/null 2>&1") == 0; }
 
 // Packs the files below `folder` (all of it, relative names) with 7-Zip.

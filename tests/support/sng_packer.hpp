@@ -87,4 +87,13 @@ inline std::string pack_sng(const SngPack& pack, SngLayout* layout = nullptr) {
   return out;
 }
 
+// A one-song .sng: `name` in its metadata, a chart and some audio.
+inline std::string named_song_sng(const std::string& name, const std::string& chart = "[Song]",
+                                  size_t audio_bytes = 300) {
+  SngPack pack;
+  pack.metadata = {{"name", name}};
+  pack.members = {{"notes.chart", chart}, {"song.ogg", std::string(audio_bytes, 'o')}};
+  return pack_sng(pack);
+}
+
 }  // namespace brevanta::test

@@ -45,7 +45,7 @@ export function ActiveProgress({ state, showBytes = false }: { state: DownloadSt
   else text = '...';
   return (
     <div className="row-progress">
-      <ProgressTrack {...state} />
+      <ProgressTrack received={state.received} total={state.total} extracting={state.extracting} />
       <span className="dim">{text}</span>
     </div>
   );

@@ -65,7 +65,9 @@ export function DownloadsPanel({ items, onClearFinished }: { items: readonly Que
                   </span>
                   {status(item)}
                 </div>
-                {item.status === 'active' && <ProgressTrack {...item} />}
+                {item.status === 'active' && (
+                  <ProgressTrack received={item.received} total={item.total} extracting={item.extracting} />
+                )}
                 {item.status === 'error' && item.error && (
                   <div className="download-error" title={item.error}>
                     {item.error}

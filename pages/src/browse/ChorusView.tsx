@@ -55,9 +55,7 @@ export function ChorusView(ctx: ChorusContext) {
         placeholder="Search Chorus Encore by title, artist, or charter"
         query={query}
         onQueryChange={setQuery}
-        searching={search.searching}
-        hasResults={search.results.length > 0}
-        onSearch={search.search}
+        search={search}
       />
       <div className="options-row">
         <select aria-label="Instrument" value={instrument} onChange={(event) => setInstrument(event.target.value)}>

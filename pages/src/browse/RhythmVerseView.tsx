@@ -74,9 +74,7 @@ export function RhythmVerseView(ctx: RhythmVerseContext) {
         placeholder="Search RhythmVerse by title or artist"
         query={query}
         onQueryChange={setQuery}
-        searching={search.searching}
-        hasResults={search.results.length > 0}
-        onSearch={search.search}
+        search={search}
       />
       <div className="options-row">
         {select('Instrument', instrument, setInstrument, instruments)}

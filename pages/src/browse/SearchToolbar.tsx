@@ -6,14 +6,13 @@ interface SearchToolbarProps {
   placeholder: string;
   query: string;
   onQueryChange: (query: string) => void;
-  searching: boolean;
-  /** Whether results are on screen: a new search over them keeps the plain label. */
-  hasResults: boolean;
-  onSearch: () => void;
+  /** The view's search state; with results on screen, a new search keeps the plain label. */
+  search: { searching: boolean; results: readonly unknown[]; search: () => void };
 }
 
 /** Source selector, search box (Enter searches) and the Search button of both browse views. */
 export function SearchToolbar(props: SearchToolbarProps) {
+  const { searching, results, search } = props.search;
   return (
     <div className="toolbar">
       <SourceSelector source={props.source} onChange={props.onSourceChange} />
@@ -24,11 +23,11 @@ export function SearchToolbar(props: SearchToolbarProps) {
         value={props.query}
         onChange={(event) => props.onQueryChange(event.target.value)}
         onKeyDown={(event) => {
-          if (event.key === 'Enter') props.onSearch();
+          if (event.key === 'Enter') search();
         }}
       />
-      <button type="button" className="primary" disabled={props.searching} onClick={props.onSearch}>
-        {props.searching && !props.hasResults ? 'Searching...' : 'Search'}
+      <button type="button" className="primary" disabled={searching} onClick={search}>
+        {searching && results.length === 0 ? 'Searching...' : 'Search'}
       </button>
     </div>
   );

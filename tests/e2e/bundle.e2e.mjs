@@ -73,6 +73,19 @@ export const tests = {
 
       await navigate(driver, 'Library');
       await eventually(async () => (await libraryTitles(driver)).join() === 'Highway Star,Night Moves', 'the imported songs');
+
+      // A second import of the same bundle, then Duplicates: the window once
+      // crashed some seconds after this, so it must still answer afterwards.
+      await (await eventually(() => driver.findElement(By.css("button[aria-label='New or import setlist']")), 'the add button')).click();
+      await (await byText(driver, '.choice strong', 'Import setlist')).click();
+      const songCount = () => JSON.parse(readFileSync(join(target.configDir, 'library.json'), 'utf8')).length;
+      await eventually(() => songCount() === 4, 'the second import', 20000);
+      await navigate(driver, 'Duplicates');
+      await byText(driver, '.duplicates-summary', '2 duplicate groups, 4 songs involved', 20000);
+      await new Promise((r) => setTimeout(r, 12000));
+      assert.equal((await texts(driver, '.duplicate-group')).length, 2);
+      await navigate(driver, 'Library');
+      await eventually(async () => (await libraryTitles(driver)).length === 4, 'the library after the second import');
     } finally {
       await app.close();
     }

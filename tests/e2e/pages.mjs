@@ -39,11 +39,12 @@ export const texts = (driver, css) =>
 
 /** Clicks a sidebar entry by its label. */
 export async function navigate(driver, label) {
-  const item = await eventually(
-    () => driver.findElement(By.xpath(`//nav//button[.//span[@class='nav-label' and normalize-space(.)='${label}']]`)),
-    `the ${label} entry`,
-  );
-  await item.click();
+  // A closing dialog or a notice may still cover the entry for a moment.
+  await eventually(async () => {
+    const item = await driver.findElement(By.xpath(`//nav//button[.//span[@class='nav-label' and normalize-space(.)='${label}']]`));
+    await item.click();
+    return true;
+  }, `the ${label} entry`);
 }
 
 /** Picks a browse source from the selector at the top of the download view. */

@@ -13,6 +13,7 @@
 
 #include "core/spawn.hpp"
 #include "online/archive_unpack.hpp"
+#include "online/staging.hpp"
 
 extern char** environ;
 
@@ -63,20 +64,6 @@ RunResult run_one(const std::filesystem::path& program, const UnpackerCommand& c
   }
 }
 
-// Links and special files are dropped; only files and folders stay.
-void keep_files_and_folders(const std::filesystem::path& target) {
-  std::vector<std::filesystem::path> doomed;
-  std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(target, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    const auto type = it->symlink_status(ec).type();
-    if (ec) break;
-    if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::directory)
-      doomed.push_back(it->path());
-  }
-  for (const auto& p : doomed) std::filesystem::remove(p, ec);
-}
-
 }  // namespace
 
 std::vector<UnpackerCommand> unpacker_commands(const std::filesystem::path& archive,
@@ -92,22 +79,28 @@ std::vector<UnpackerCommand> unpacker_commands(const std::filesystem::path& arch
   };
 }
 
-ExternalOutcome run_external_unpackers(const std::filesystem::path& archive, const std::filesystem::path& target,
-                                       const std::string& search_path, uint64_t keep_free_bytes) {
-  for (const auto& command : unpacker_commands(archive, target)) {
-    const auto program = find_program(command.program, search_path);
+std::optional<Status> run_external_unpackers(const std::filesystem::path& archive,
+                                             const std::filesystem::path& staging_root,
+                                             const std::string& search_path, uint64_t keep_free_bytes,
+                                             const std::function<Status(const std::filesystem::path&)>& accept) {
+  const auto programs = unpacker_commands(archive, {});
+  for (size_t i = 0; i < programs.size(); ++i) {
+    const auto program = find_program(programs[i].program, search_path);
     if (!program) continue;
-    switch (run_one(*program, command, target, keep_free_bytes)) {
+    auto folder = StagingFolder::make(staging_root);
+    if (!folder) return fail(folder.error());
+    const std::filesystem::path& own = folder.value().path();
+    const UnpackerCommand command = unpacker_commands(archive, own)[i];
+    switch (run_one(*program, command, own, keep_free_bytes)) {
       case RunResult::ExitedZero:
-        keep_files_and_folders(target);
-        return ExternalOutcome::Unpacked;
+        return accept(own);
       case RunResult::DiskFull:
-        return ExternalOutcome::DiskFull;
+        return fail(std::string(kDiskNearlyFullMessage));
       case RunResult::Failed:
-        break;
+        break;  // its folder goes with everything in it
     }
   }
-  return ExternalOutcome::NoneWorked;
+  return std::nullopt;
 }
 
 }  // namespace brevanta

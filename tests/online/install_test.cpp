@@ -175,7 +175,8 @@ TEST(InstallDownload, SevenZipEntriesAreCleaned) {
   const std::string archive = make_archive(
       ArchiveType::SevenZip,
       {file_item("a/../b/con.txt", "1"), file_item("aux", "2"), file_item("song .", "3"), file_item("../../x", "4"),
-       file_item("/abs/y", "5"), symlink_item("link", "/etc"), file_item("link/z", "6"), folder_item("made/")});
+       file_item("/abs/y", "5"), symlink_item("link", "/etc"), file_item("link/z", "6"), folder_item("made/"),
+       symlink_item("X/lnk", "../../.."), file_item("X/lnk\\.bashrc", "through the refused link")});
   auto songs = install_download(archive, "Seven.7z", p.dest, "/lib", no_fallback());
   ASSERT_TRUE(songs.ok()) << songs.error();
   EXPECT_EQ(tree(p.root.path()), (std::vector<std::string>{"library/", "library/Seven/", "library/Seven/_aux",

@@ -158,9 +158,16 @@ Result<std::vector<Song>> install_download(std::string_view data, std::string_vi
       return read_package_songs(written.value(), source);
     }
     case DownloadKind::Plain: {
-      auto written = write_new_file(destination / download_file_name(file_name), data);
-      if (!written) return fail(written.error());
-      return one_path(written.value(), source);
+      // A loose song.ini or notes file would make the destination itself (a
+      // library folder) a song, so a plain file gets a folder of its own.
+      auto folder = create_free_folder(wanted);
+      if (!folder) return fail(folder.error());
+      auto written = write_new_file(folder.value() / download_file_name(file_name), data);
+      if (!written) {
+        ::rmdir(folder.value().c_str());
+        return fail(written.error());
+      }
+      return scan_unpacked_folder(folder.value(), source);
     }
   }
   return std::vector<Song>{};

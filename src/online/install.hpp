@@ -1,8 +1,10 @@
 #pragma once
 // Turns downloaded bytes into songs under a destination folder: archives are
 // unpacked into a new folder of their own, .sng files and packages are written
-// as they are, and every song that landed is read. Existing files and folders
-// are never replaced.
+// as they are, any other file goes into a new folder of its own (named after
+// its stem), and every song that landed is read. Nothing but a song container
+// lands loose in the destination, so a plain song.ini can never make the
+// destination itself a song. Existing files and folders are never replaced.
 #include <filesystem>
 #include <optional>
 #include <string>

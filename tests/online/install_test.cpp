@@ -167,7 +167,23 @@ TEST(InstallDownload, SngPackagesAndPlainFiles) {
   auto tiny = install_download("abc", "what?.bin", p.dest, "/lib");
   ASSERT_TRUE(tiny.ok());
   EXPECT_TRUE(tiny.value().empty());
-  EXPECT_EQ(test::slurp(p.dest / "what_.bin"), "abc");
+  EXPECT_EQ(test::slurp(p.dest / "what_/what_.bin"), "abc") << "a plain file gets a folder of its own";
+}
+
+TEST(InstallDownload, PlainSongFileNeverLandsLooseInTheLibrary) {
+  Place p;
+  for (int round = 0; round < 2; ++round) {
+    auto songs = install_download("[song]\nname = Loose\n", "song.ini", p.dest, "/lib");
+    ASSERT_TRUE(songs.ok()) << songs.error();
+    EXPECT_FALSE(std::filesystem::exists(p.dest / "song.ini"));
+    for (const auto& s : songs.value()) EXPECT_NE(s.path, p.dest.string()) << "the library folder is no song";
+  }
+  auto chart = install_download("[Song]\n{\n}\n", "notes.chart", p.dest, "/lib");
+  ASSERT_TRUE(chart.ok()) << chart.error();
+  ASSERT_EQ(chart.value().size(), 1u);
+  EXPECT_EQ(chart.value()[0].path, (p.dest / "notes").string());
+  EXPECT_EQ(tree(p.dest), (std::vector<std::string>{"notes/", "notes/notes.chart", "song (2)/", "song (2)/song.ini",
+                                                    "song/", "song/song.ini"}));
 }
 
 TEST(InstallDownload, SevenZipEntriesAreCleaned) {

@@ -250,3 +250,21 @@ TEST(ImportSetlist, ErrorsBeforeAnythingIsWritten) {
   EXPECT_EQ((*answer)["missing"].GetUint64(), 1u);
   EXPECT_EQ(json::to_compact((*answer)["setlist"]["songIds"]), "[]");
 }
+
+TEST(ImportSetlist, PlainMemberGetsAFolderOfItsOwn) {
+  TempDir disk;
+  const std::string manifest =
+      R"({"version":1,"name":"Planted","songs":[{"name":"p","artist":"a","album":"","charter":"","hash":"",)"
+      R"("downloadUrl":"","source":"","fileName":"song.ini","bundle":"songs/0.ini"}]})";
+  const fs::path bundle = disk / "planted.setlistx";
+  write_file(bundle, test::make_archive(test::ArchiveType::Zip,
+                                        {file_item("songs/0.ini", "[song]\nname = Planted\n"),
+                                         file_item("setlist.json", manifest)}));
+  test::ServiceApp app;
+  const fs::path dest = disk / "lib";
+  auto outcome = import_setlist(*app.state, default_hosts(), {bundle.string(), dest.string()});
+  ASSERT_TRUE(outcome.ok()) << outcome.error();
+  EXPECT_FALSE(fs::exists(dest / "song.ini")) << "never loose at the library folder's top";
+  EXPECT_EQ(slurp(dest / "song" / "song.ini"), "[song]\nname = Planted\n");
+  for (const auto& s : app.state->library.copy()) EXPECT_NE(s.path, dest.string());
+}

@@ -170,6 +170,24 @@ TEST(InstallDownload, SngPackagesAndPlainFiles) {
   EXPECT_EQ(test::slurp(p.dest / "what_/what_.bin"), "abc") << "a plain file gets a folder of its own";
 }
 
+TEST(InstallDownload, LongNamesFitTheFileSystem) {
+  Place p;
+  std::string cjk;
+  for (int i = 0; i < 84; ++i) cjk += "\xE6\xBC\xA2";  // 252 bytes; with ".sng" beyond 255
+  const std::array<uint8_t, 16> mask = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  const std::string sng = test::pack_sng({mask, {{"name", "Long"}}, {{"notes.chart", "[Song]\n{\n}\n"}}});
+  for (int round = 0; round < 2; ++round) {
+    auto songs = install_download(sng, cjk + ".sng", p.dest, "/lib");
+    ASSERT_TRUE(songs.ok()) << songs.error();
+    EXPECT_EQ(songs.value().size(), 1u);
+  }
+  auto plain = install_download("[song]\nname = Long\n", cjk + ".ini", p.dest, "/lib");
+  ASSERT_TRUE(plain.ok()) << plain.error();
+  const std::string stem = cjk.substr(0, 150);
+  EXPECT_EQ(tree(p.dest), (std::vector<std::string>{stem + " (2).sng", stem + ".sng", stem + "/",
+                                                    stem + "/" + stem}));
+}
+
 TEST(InstallDownload, PlainSongFileNeverLandsLooseInTheLibrary) {
   Place p;
   for (int round = 0; round < 2; ++round) {

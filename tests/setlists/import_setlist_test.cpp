@@ -1,6 +1,7 @@
 #include "setlists/import_setlist.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "chart/scan_one_path.hpp"
 #include "chorus/service_app.hpp"
@@ -205,6 +206,7 @@ TEST(ImportSetlist, ErrorsBeforeAnythingIsWritten) {
   };
   const fs::path good = bundle_with("good.setlistx", R"({"version":1,"name":"N","songs":[]})");
   write_file(disk / "blocker", "a file where a folder should be");
+  ASSERT_EQ(::mkfifo((disk / "pipe.setlistx").c_str(), 0600), 0);
 
   struct Case {
     fs::path src;
@@ -215,6 +217,8 @@ TEST(ImportSetlist, ErrorsBeforeAnythingIsWritten) {
   const Case cases[] = {
       {disk / "missing.setlistx", dest, "Cannot read file: No such file or directory (os error 2)"},
       {disk.path(), dest, "Cannot read file: Is a directory (os error 21)"},
+      {disk / "pipe.setlistx", dest, "Cannot read file: not a regular file"},  // without hanging
+      {"/dev/null", dest, "Cannot read file: not a regular file"},
       {disk / "text.setlistx", dest, "Not a valid .setlistx file"},
       {disk / "plain.zip", dest, "Not a valid .setlistx file"},
       {bundle_with("nosongs.setlistx", R"({"version":1,"name":"N"})"), dest,

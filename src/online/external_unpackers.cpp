@@ -9,11 +9,13 @@
 #include <cerrno>
 #include <chrono>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "core/spawn.hpp"
 #include "online/archive_unpack.hpp"
 #include "online/staging.hpp"
+#include "online/write_jail.hpp"
 
 extern char** environ;
 
@@ -40,14 +42,32 @@ std::optional<std::filesystem::path> find_program(const std::string& name, const
 
 enum class RunResult { ExitedZero, Failed, DiskFull };
 
+// Started from a thread of its own that is confined first, so the program may
+// write below `folder` only (where the kernel allows confining) while this
+// thread stays as it was. Output is not read, and a password prompt sees end
+// of input at once.
+std::optional<pid_t> spawn_confined(const std::filesystem::path& program, const std::vector<std::string>& argv,
+                                    const std::filesystem::path& folder) {
+  std::optional<pid_t> pid;
+  try {
+    std::thread starter([&] {
+      confine_writes_below(folder);
+      if (auto spawned = spawn_quiet(program.string(), argv, environ, false)) pid = spawned.value();
+    });
+    starter.join();
+  } catch (const std::system_error&) {
+    return std::nullopt;  // no thread to start it from
+  }
+  return pid;
+}
+
 RunResult run_one(const std::filesystem::path& program, const UnpackerCommand& command,
                   const std::filesystem::path& target, uint64_t keep_free_bytes) {
   std::vector<std::string> argv_text{command.program};
   argv_text.insert(argv_text.end(), command.args.begin(), command.args.end());
-  // Output is not read, and a password prompt sees end of input at once.
-  auto spawned = spawn_quiet(program.string(), argv_text, environ, false);
-  if (!spawned) return RunResult::Failed;
-  const pid_t pid = spawned.value();
+  const auto pid_or = spawn_confined(program, argv_text, target);
+  if (!pid_or) return RunResult::Failed;
+  const pid_t pid = *pid_or;
 
   for (;;) {
     int status = 0;

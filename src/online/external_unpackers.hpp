@@ -5,7 +5,9 @@
 //
 // Each program runs in a fresh private folder of its own, removed with all it
 // holds when the program fails, so nothing one program left (a link to "/",
-// a half-written file) is ever seen by the next one or by the library.
+// a half-written file) is ever seen by the next one or by the library. Where
+// the kernel has Landlock, the program may write below that folder only, so
+// following a link its own archive made leads nowhere either.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
 #include "online/external_unpackers.hpp"
 #include "online/install.hpp"
 #include "online/staging.hpp"
+#include "online/write_jail.hpp"
 #include "support/archive_builders.hpp"
 #include "support/files.hpp"
 #include "support/temp_dir.hpp"
@@ -57,9 +60,35 @@ Unpacked install_fixture(const std::string& file, const ExtractOptions& options 
   return u;
 }
 
+// The fake programs may write below their own private folder only, so they
+// log their calls to a descriptor they inherit, numbered far above any the
+// tests open (hence bash: dash redirects only to single digits).
+constexpr int kLogFd = 213;
+
+class CallLog {
+ public:
+  explicit CallLog(const std::filesystem::path& file) : file_(file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+    ::dup2(fd, kLogFd);
+    ::close(fd);
+  }
+  CallLog(const CallLog&) = delete;
+  CallLog& operator=(const CallLog&) = delete;
+  ~CallLog() { ::close(kLogFd); }
+  // What was logged since the last take.
+  std::string take() {
+    std::string text = test::slurp(file_);
+    EXPECT_EQ(::ftruncate(kLogFd, 0), 0);
+    return text;
+  }
+
+ private:
+  std::filesystem::path file_;
+};
+
 void make_program(const std::filesystem::path& dir, const std::string& name, const std::string& body) {
   const auto path = dir / name;
-  write_file(path, "#!/bin/sh\necho \"" + name + " $*\" >> \"" + (dir / "calls.log").string() + "\"\n" + body + "\n");
+  write_file(path, "#!/bin/bash\necho \"" + name + " $*\" >&" + std::to_string(kLogFd) + " 2>/dev/null\n" + body + "\n");
   ::chmod(path.c_str(), 0755);
 }
 
@@ -143,8 +172,8 @@ TEST(ExtractArchive, Real7zArchives) {
 
 // Each program's call, its target folder replaced by "D"; the targets must be
 // fresh folders under `staging`, one per call.
-std::string calls_with_private_targets(const std::filesystem::path& log, const std::filesystem::path& staging) {
-  std::string text = test::slurp(log);
+std::string calls_with_private_targets(CallLog& log, const std::filesystem::path& staging) {
+  std::string text = log.take();
   std::vector<std::string> seen;
   const std::string prefix = (staging / "brevanta-unpack-").string();
   for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at)) {
@@ -160,6 +189,7 @@ TEST(ExtractArchive, ExternalUnpackersInOrder) {
   TempDir dest;
   TempDir bin;
   TempDir staging;
+  CallLog log(bin / "calls.log");
   for (const char* name : {"7z", "bsdtar", "tar", "unar", "unrar"}) make_program(bin.path(), name, "exit 1");
   const std::string broken = std::string("Rar!\x1A\x07\x00", 7) + std::string(100, 'x');
   ExtractOptions options;
@@ -171,7 +201,7 @@ TEST(ExtractArchive, ExternalUnpackersInOrder) {
   EXPECT_TRUE(failed.error().starts_with("rar open: ")) << "the in-process error: " << failed.error();
   EXPECT_EQ(tree(dest.path()), std::vector<std::string>{"Broken.rar 107"}) << "only the archive is kept";
   const std::string a = (dest / "Broken.rar").string();
-  EXPECT_EQ(calls_with_private_targets(bin / "calls.log", staging.path()),
+  EXPECT_EQ(calls_with_private_targets(log, staging.path()),
             "7z x -y -oD " + a + "\nbsdtar -xf " + a + " -C D\ntar -xf " + a + " -C D\nunar -force-overwrite -o D " +
                 a + "\nunrar x -y " + a + " D/\n");
   EXPECT_TRUE(tree(staging.path()).empty()) << "every private folder removed";
@@ -180,7 +210,6 @@ TEST(ExtractArchive, ExternalUnpackersInOrder) {
   make_program(bin.path(), "bsdtar",
                "mkdir -p \"$4/Song\" && printf '[song]\\nname = Fallback\\n' > \"$4/Song/song.ini\" && "
                "ln -s /etc \"$4/Song/escape\" && mkfifo \"$4/pipe\"");
-  std::filesystem::remove(bin / "calls.log");
   auto songs = install_download(broken, "Broken.rar", dest.path(), "/lib", options);
   ASSERT_TRUE(songs.ok()) << songs.error();
   ASSERT_EQ(songs.value().size(), 1u);
@@ -188,7 +217,7 @@ TEST(ExtractArchive, ExternalUnpackersInOrder) {
   EXPECT_EQ(tree(dest / "Broken"), (std::vector<std::string>{"Song/", "Song/song.ini 23"}));
   EXPECT_FALSE(std::filesystem::exists(dest / "Broken (2).rar")) << "deleted once unpacked";
   const std::string a2 = (dest / "Broken (2).rar").string();
-  EXPECT_EQ(calls_with_private_targets(bin / "calls.log", staging.path()),
+  EXPECT_EQ(calls_with_private_targets(log, staging.path()),
             "7z x -y -oD " + a2 + "\nbsdtar -xf " + a2 + " -C D\n")
       << "the first success ends the search";
   EXPECT_TRUE(tree(staging.path()).empty());
@@ -349,4 +378,21 @@ TEST(ExtractArchive, PrivateFolderOnAnotherFileSystemIsCopiedIn) {
   EXPECT_EQ(tree(dest.path()), (std::vector<std::string>{"Copied/", "Copied/Song/", "Copied/Song/song.ini 21",
                                                          "Copied/Song/sub/", "Copied/Song/sub/big.bin 3000000"}));
   EXPECT_TRUE(left.empty());
+}
+
+TEST(ExtractArchive, AnUnpackerCannotWriteThroughItsOwnLink) {
+  if (!write_confinement_available()) GTEST_SKIP() << "no Landlock in this kernel";
+  Home h;
+  TempDir bin;
+  make_program(bin.path(), "7z",
+               "d=\"${3#-o}\"; mkdir -p \"$d/Song\" && printf '[song]\\nname = Jailed\\n' > \"$d/Song/song.ini\"; "
+               "ln -s \"" + h.home.string() + "\" \"$d/lnk\"; printf pwned > \"$d/lnk/.bashrc\"; "
+               "printf new > \"" + (h.home / "planted").string() + "\"; exit 0");
+  ExtractOptions options;
+  options.unpacker_path = bin.path().string();
+  auto songs = install_download(kBroken7z, "Jailed.7z", h.library, "/lib", options);
+  ASSERT_TRUE(songs.ok()) << songs.error();
+  EXPECT_EQ(songs.value().size(), 1u);
+  EXPECT_EQ(test::slurp(h.home / ".bashrc"), "mine");
+  EXPECT_FALSE(std::filesystem::exists(h.home / "planted")) << "writes outside its private folder are refused";
 }

@@ -175,8 +175,8 @@ class Copier {
 
 Status place(int from, int to, const std::string& name, Copier& copier) {
   if (::renameat2(from, name.c_str(), to, name.c_str(), RENAME_NOREPLACE) == 0) return {};
-  if (errno == EINVAL) {
-    // A file system without no-replace renames.
+  if (errno == EINVAL || errno == ENOSYS) {
+    // A file system (or kernel) without no-replace renames.
     struct stat st {};
     if (lstat_at(to, name, st)) return fail(os_error_text(EEXIST));
     if (::renameat(from, name.c_str(), to, name.c_str()) == 0) return {};

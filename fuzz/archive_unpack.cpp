@@ -1,8 +1,9 @@
 // The install unpacker over arbitrary archives. The first byte picks the
 // format (ZIP is unpacked from memory, 7z and RAR from a file, as installs
 // do); the rest is the archive. Each run unpacks into a fresh folder three
-// levels below the process's own temporary folder, and afterwards nothing may
-// have appeared beside it or above it: any write outside the target aborts.
+// levels below the process's own temporary folder; the result is then checked
+// and moved into a second folder beside it, as installs do. Afterwards nothing
+// else may have appeared beside them or above them: any write outside aborts.
 #include <unistd.h>
 
 #include <cstddef>
@@ -17,6 +18,7 @@
 #include <system_error>
 
 #include "online/archive_unpack.hpp"
+#include "online/staging.hpp"
 #include "temp_folder.hpp"
 
 using namespace brevanta;
@@ -80,10 +82,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  expect_only(root / "a" / "b", {"out"});
+  const fs::path moved = root / "a" / "b" / "moved";
+  fs::create_directory(moved, ec);
+  if (ec) std::abort();
+  if (clean_unpacked(target).ok()) (void)move_into(target, moved, 0);
+
+  expect_only(root / "a" / "b", {"out", "moved"});
   expect_only(root / "a", {"b"});
   expect_only(root, {"a"});
-  fs::remove_all(target, ec);
-  if (ec) std::abort();
+  remove_tree(target);
+  remove_tree(moved);
+  if (fs::exists(target) || fs::exists(moved)) std::abort();
   return 0;
 }

@@ -29,7 +29,8 @@ enum class ArchiveFormat {
   Rar,       // as ZIP; folder entries are not created (files make their own)
 };
 
-enum class UnpackStage { Open, Header, Data, Write, Limit };
+// Place: the unpacked result could not be moved into the target.
+enum class UnpackStage { Open, Header, Data, Write, Limit, Place };
 
 struct UnpackError {
   UnpackStage stage;

@@ -9,10 +9,13 @@
 #include <cerrno>
 #include <chrono>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "core/spawn.hpp"
 #include "online/archive_unpack.hpp"
+#include "online/staging.hpp"
+#include "online/write_jail.hpp"
 
 extern char** environ;
 
@@ -39,14 +42,32 @@ std::optional<std::filesystem::path> find_program(const std::string& name, const
 
 enum class RunResult { ExitedZero, Failed, DiskFull };
 
+// Started from a thread of its own that is confined first, so the program may
+// write below `folder` only (where the kernel allows confining) while this
+// thread stays as it was. Output is not read, and a password prompt sees end
+// of input at once.
+std::optional<pid_t> spawn_confined(const std::filesystem::path& program, const std::vector<std::string>& argv,
+                                    const std::filesystem::path& folder) {
+  std::optional<pid_t> pid;
+  try {
+    std::thread starter([&] {
+      confine_writes_below(folder);
+      if (auto spawned = spawn_quiet(program.string(), argv, environ, false)) pid = spawned.value();
+    });
+    starter.join();
+  } catch (const std::system_error&) {
+    return std::nullopt;  // no thread to start it from
+  }
+  return pid;
+}
+
 RunResult run_one(const std::filesystem::path& program, const UnpackerCommand& command,
                   const std::filesystem::path& target, uint64_t keep_free_bytes) {
   std::vector<std::string> argv_text{command.program};
   argv_text.insert(argv_text.end(), command.args.begin(), command.args.end());
-  // Output is not read, and a password prompt sees end of input at once.
-  auto spawned = spawn_quiet(program.string(), argv_text, environ, false);
-  if (!spawned) return RunResult::Failed;
-  const pid_t pid = spawned.value();
+  const auto pid_or = spawn_confined(program, argv_text, target);
+  if (!pid_or) return RunResult::Failed;
+  const pid_t pid = *pid_or;
 
   for (;;) {
     int status = 0;
@@ -61,20 +82,6 @@ RunResult run_one(const std::filesystem::path& program, const UnpackerCommand& c
     }
     std::this_thread::sleep_for(kPollEvery);
   }
-}
-
-// Links and special files are dropped; only files and folders stay.
-void keep_files_and_folders(const std::filesystem::path& target) {
-  std::vector<std::filesystem::path> doomed;
-  std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(target, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    const auto type = it->symlink_status(ec).type();
-    if (ec) break;
-    if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::directory)
-      doomed.push_back(it->path());
-  }
-  for (const auto& p : doomed) std::filesystem::remove(p, ec);
 }
 
 }  // namespace
@@ -92,22 +99,28 @@ std::vector<UnpackerCommand> unpacker_commands(const std::filesystem::path& arch
   };
 }
 
-ExternalOutcome run_external_unpackers(const std::filesystem::path& archive, const std::filesystem::path& target,
-                                       const std::string& search_path, uint64_t keep_free_bytes) {
-  for (const auto& command : unpacker_commands(archive, target)) {
-    const auto program = find_program(command.program, search_path);
+std::optional<Status> run_external_unpackers(const std::filesystem::path& archive,
+                                             const std::filesystem::path& staging_root,
+                                             const std::string& search_path, uint64_t keep_free_bytes,
+                                             const std::function<Status(const std::filesystem::path&)>& accept) {
+  const auto programs = unpacker_commands(archive, {});
+  for (size_t i = 0; i < programs.size(); ++i) {
+    const auto program = find_program(programs[i].program, search_path);
     if (!program) continue;
-    switch (run_one(*program, command, target, keep_free_bytes)) {
+    auto folder = StagingFolder::make(staging_root);
+    if (!folder) return fail(folder.error());
+    const std::filesystem::path& own = folder.value().path();
+    const UnpackerCommand command = unpacker_commands(archive, own)[i];
+    switch (run_one(*program, command, own, keep_free_bytes)) {
       case RunResult::ExitedZero:
-        keep_files_and_folders(target);
-        return ExternalOutcome::Unpacked;
+        return accept(own);
       case RunResult::DiskFull:
-        return ExternalOutcome::DiskFull;
+        return fail(std::string(kDiskNearlyFullMessage));
       case RunResult::Failed:
-        break;
+        break;  // its folder goes with everything in it
     }
   }
-  return ExternalOutcome::NoneWorked;
+  return std::nullopt;
 }
 
 }  // namespace brevanta

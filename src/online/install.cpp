@@ -10,13 +10,13 @@
 #include "online/destination.hpp"
 #include "online/external_unpackers.hpp"
 #include "online/install_names.hpp"
+#include "online/staging.hpp"
 #include "stfs/package_songs.hpp"
 
 namespace brevanta {
 namespace {
 
 std::string prefixed(DownloadKind kind, const UnpackError& e) {
-  if (e.stage == UnpackStage::Limit) return e.text;
   if (kind == DownloadKind::SevenZip) return "7z: " + e.text;
   switch (e.stage) {
     case UnpackStage::Open:
@@ -28,9 +28,28 @@ std::string prefixed(DownloadKind kind, const UnpackError& e) {
   }
 }
 
-void remove_if_ours(const std::filesystem::path& target, bool ours) {
-  std::error_code ec;
-  if (ours) std::filesystem::remove_all(target, ec);
+std::filesystem::path staging_root(const ExtractOptions& options) {
+  return options.staging_root.value_or(default_staging_root());
+}
+
+// What an attempt left in its private folder reaches the target only once
+// checked.
+Status accept(const std::filesystem::path& staged, const std::filesystem::path& target, const UnpackLimits& limits) {
+  if (auto cleaned = clean_unpacked(staged); !cleaned) return cleaned;
+  return move_into(staged, target, limits.keep_free_bytes);
+}
+
+// One in-process attempt in a private folder of its own: nothing when it
+// worked, else the reader's error or a Place error (checking, moving).
+template <typename Unpack>
+std::optional<UnpackError> unpack_in_private(const std::filesystem::path& target, const ExtractOptions& options,
+                                             const UnpackLimits& limits, Unpack unpack) {
+  auto folder = StagingFolder::make(staging_root(options));
+  if (!folder) return UnpackError{UnpackStage::Write, folder.error()};
+  if (auto err = unpack(folder.value().path())) return err;
+  if (auto moved = accept(folder.value().path(), target, limits); !moved)
+    return UnpackError{UnpackStage::Place, moved.error()};
+  return std::nullopt;
 }
 
 std::vector<Song> one_path(const std::filesystem::path& path, const std::string& source) {
@@ -49,8 +68,11 @@ Result<std::vector<Song>> install_zip(std::string_view data, const std::filesyst
   auto target = create_free_folder(wanted);
   if (!target) return fail(target.error());
   const UnpackLimits limits = options.limits.value_or(default_unpack_limits(data.size()));
-  if (auto err = unpack_archive_memory(data, ArchiveFormat::Zip, target.value(), limits)) {
-    if (err->stage == UnpackStage::Limit) remove_if_ours(target.value(), true);
+  const auto err = unpack_in_private(target.value(), options, limits, [&](const std::filesystem::path& folder) {
+    return unpack_archive_memory(data, ArchiveFormat::Zip, folder, limits);
+  });
+  if (err) {
+    ::rmdir(target.value().c_str());
     if (err->stage == UnpackStage::Open) return fail("Bad zip: " + err->text);
     return fail(err->text);
   }
@@ -72,6 +94,27 @@ Result<std::vector<Song>> install_packed(std::string_view data, DownloadKind kin
   return scan_unpacked_folder(target.value(), source);
 }
 
+// Every attempt, in-process or external, runs in its own private folder; the
+// first that works is checked and moved into the target.
+Status extract_into(const std::filesystem::path& archive, const std::filesystem::path& target, DownloadKind kind,
+                    const ExtractOptions& options) {
+  if (kind != DownloadKind::SevenZip && kind != DownloadKind::Rar) return fail("unknown archive type");
+  const ArchiveFormat format = kind == DownloadKind::SevenZip ? ArchiveFormat::SevenZip : ArchiveFormat::Rar;
+  const UnpackLimits limits = options.limits.value_or(default_unpack_limits(file_size_of(archive)));
+
+  const auto err = unpack_in_private(target, options, limits, [&](const std::filesystem::path& folder) {
+    return unpack_archive_file(archive, format, folder, limits);
+  });
+  if (!err) return {};
+  if (err->stage == UnpackStage::Limit || err->stage == UnpackStage::Place) return fail(err->text);
+  const char* path_env = std::getenv("PATH");
+  const std::string search = options.unpacker_path.value_or(path_env ? path_env : "/usr/local/bin:/usr/bin:/bin");
+  auto external = run_external_unpackers(archive, staging_root(options), search, limits.keep_free_bytes,
+                                         [&](const std::filesystem::path& folder) { return accept(folder, target, limits); });
+  if (external) return std::move(*external);
+  return fail(prefixed(kind, *err));
+}
+
 }  // namespace
 
 Status extract_archive(const std::filesystem::path& archive, const std::filesystem::path& target, DownloadKind kind,
@@ -79,29 +122,10 @@ Status extract_archive(const std::filesystem::path& archive, const std::filesyst
   std::error_code ec;
   if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
   const bool ours = ::mkdir(target.c_str(), 0777) == 0 || options.target_is_new;
-
-  if (kind != DownloadKind::SevenZip && kind != DownloadKind::Rar) return fail("unknown archive type");
-  const ArchiveFormat format = kind == DownloadKind::SevenZip ? ArchiveFormat::SevenZip : ArchiveFormat::Rar;
-  const UnpackLimits limits = options.limits.value_or(default_unpack_limits(file_size_of(archive)));
-
-  const auto err = unpack_archive_file(archive, format, target, limits);
-  if (!err) return {};
-  if (err->stage == UnpackStage::Limit) {
-    remove_if_ours(target, ours);
-    return fail(err->text);
-  }
-  const char* path_env = std::getenv("PATH");
-  const std::string search = options.unpacker_path.value_or(path_env ? path_env : "/usr/local/bin:/usr/bin:/bin");
-  switch (run_external_unpackers(archive, target, search, limits.keep_free_bytes)) {
-    case ExternalOutcome::Unpacked:
-      return {};
-    case ExternalOutcome::DiskFull:
-      remove_if_ours(target, ours);
-      return fail(std::string(kDiskNearlyFullMessage));
-    case ExternalOutcome::NoneWorked:
-      break;
-  }
-  return fail(prefixed(kind, *err));
+  Status done = extract_into(archive, target, kind, options);
+  // Only a folder left empty goes: nothing of a failed extraction stays.
+  if (!done && ours) ::rmdir(target.c_str());
+  return done;
 }
 
 std::vector<Song> scan_unpacked_folder(const std::filesystem::path& folder, const std::string& source) {
@@ -134,9 +158,16 @@ Result<std::vector<Song>> install_download(std::string_view data, std::string_vi
       return read_package_songs(written.value(), source);
     }
     case DownloadKind::Plain: {
-      auto written = write_new_file(destination / download_file_name(file_name), data);
-      if (!written) return fail(written.error());
-      return one_path(written.value(), source);
+      // A loose song.ini or notes file would make the destination itself (a
+      // library folder) a song, so a plain file gets a folder of its own.
+      auto folder = create_free_folder(wanted);
+      if (!folder) return fail(folder.error());
+      auto written = write_new_file(folder.value() / download_file_name(file_name), data);
+      if (!written) {
+        ::rmdir(folder.value().c_str());
+        return fail(written.error());
+      }
+      return scan_unpacked_folder(folder.value(), source);
     }
   }
   return std::vector<Song>{};

@@ -8,7 +8,9 @@
 namespace brevanta {
 namespace {
 
-constexpr size_t kFolderNameChars = 150;
+// File systems limit a name to 255 bytes; this leaves room for " (n)" and an
+// extension.
+constexpr size_t kFolderNameBytes = 150;
 
 constexpr std::array<std::string_view, 22> kReservedNames = {
     "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
@@ -33,6 +35,8 @@ std::string to_utf8(std::u32string_view cps) {
   for (char32_t cp : cps) append_utf8(out, cp);
   return out;
 }
+
+size_t utf8_length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
 // Unicode White_Space.
 bool is_space(char32_t c) {
@@ -68,7 +72,7 @@ std::string upper_ascii(std::string_view s) {
 
 }  // namespace
 
-std::string clean_file_name(std::string_view name, std::string_view empty_name, size_t max_chars) {
+std::string clean_file_name(std::string_view name, std::string_view empty_name, size_t max_bytes) {
   std::u32string cps = code_points(utf8_repair(name));
   for (char32_t& c : cps) {
     if (forbidden(c, true)) c = U'_';
@@ -78,17 +82,25 @@ std::string clean_file_name(std::string_view name, std::string_view empty_name, 
   while (!s.empty() && s.back() == U'.') s.remove_suffix(1);
   s = trim_space(s);
   if (s.empty()) return std::string(empty_name);
-  return to_utf8(s.substr(0, max_chars));
+  // Whole characters up to the byte limit; a cut may not end in a space or dot.
+  size_t keep = 0;
+  for (size_t bytes = 0; keep < s.size(); ++keep) {
+    bytes += utf8_length(s[keep]);
+    if (bytes > max_bytes) break;
+  }
+  s = s.substr(0, keep);
+  while (!s.empty() && (is_space(s.back()) || s.back() == U'.')) s.remove_suffix(1);
+  return to_utf8(s);
 }
 
 std::string download_folder_name(std::string_view file_name) {
   const size_t dot = file_name.rfind('.');
   const std::string_view stem = dot == std::string_view::npos || dot == 0 ? file_name : file_name.substr(0, dot);
-  return clean_file_name(stem, "chart", kFolderNameChars);
+  return clean_file_name(stem, "chart", kFolderNameBytes);
 }
 
 std::string download_file_name(std::string_view file_name) {
-  return clean_file_name(file_name, "chart", kFolderNameChars);
+  return clean_file_name(file_name, "chart", kFolderNameBytes);
 }
 
 std::vector<std::string> seven_zip_entry_pieces(std::string_view stored_name) {

@@ -9,11 +9,13 @@ namespace brevanta {
 
 // Quote, * / : < > ? \ | and characters below U+0020 become "_"; white space,
 // then leading and trailing dots, then white space again are trimmed; empty
-// becomes `empty_name`; at most `max_chars` characters (not bytes) remain.
-std::string clean_file_name(std::string_view name, std::string_view empty_name, size_t max_chars);
+// becomes `empty_name`; at most `max_bytes` bytes of whole characters remain
+// (file systems count bytes: 84 CJK characters are 252), and a cut leaves no
+// trailing white space or dot.
+std::string clean_file_name(std::string_view name, std::string_view empty_name, size_t max_bytes);
 
 // The folder an archive is unpacked into: the download name without its last
-// extension, cleaned (empty gives "chart", at most 150 characters).
+// extension, cleaned (empty gives "chart", at most 150 bytes).
 std::string download_folder_name(std::string_view file_name);
 
 // The whole download name cleaned the same way, for files kept as they are.

@@ -13,6 +13,7 @@
 #include "online/download.hpp"
 #include "online/file_kind.hpp"
 #include "online/install.hpp"
+#include "online/staging.hpp"
 #include "rhythmverse/rhythmverse_download.hpp"
 
 namespace brevanta {
@@ -37,9 +38,9 @@ class PrivateFolder {
   PrivateFolder(const PrivateFolder&) = delete;
   PrivateFolder& operator=(const PrivateFolder&) = delete;
   PrivateFolder& operator=(PrivateFolder&&) = delete;
+  // Removed without following a link, whatever the installed archive held.
   ~PrivateFolder() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    if (!path_.empty()) remove_tree(path_);
   }
   const std::filesystem::path& path() const { return path_; }
 

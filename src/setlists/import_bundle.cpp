@@ -39,11 +39,17 @@ std::optional<std::string> read_data(archive* a, uint64_t limit) {
 }  // namespace
 
 Result<BundleFile> BundleFile::open(const std::filesystem::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking, so a FIFO (or a device) is told apart instead of waiting
+  // forever for a writer.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd) return fail("Cannot read file: " + os_error_text(errno));
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return fail("Cannot read file: " + os_error_text(errno));
   if (S_ISDIR(st.st_mode)) return fail("Cannot read file: " + os_error_text(EISDIR));
+  if (!S_ISREG(st.st_mode)) return fail("Cannot read file: not a regular file");
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+    return fail("Cannot read file: " + os_error_text(errno));
   char probe = 0;
   if (::pread(fd.get(), &probe, 1, 0) < 0) return fail("Cannot read file: " + os_error_text(errno));
   return BundleFile(std::move(fd), static_cast<uint64_t>(st.st_size));

@@ -15,7 +15,8 @@ namespace brevanta {
 class BundleFile {
  public:
   // "Cannot read file: {}" with the system's text when the file cannot be
-  // opened or read (a folder included).
+  // opened or read (a folder included), or "not a regular file" for a FIFO,
+  // device or socket (told at once, never waited on).
   static Result<BundleFile> open(const std::filesystem::path& path);
 
   uint64_t size() const { return size_; }

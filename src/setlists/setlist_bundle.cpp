@@ -1,6 +1,7 @@
 #include "setlists/setlist_bundle.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,9 +57,16 @@ Result<std::string> pack_folder(const fs::path& folder) {
   return bytes;
 }
 
+// The caller saw a regular file; should a FIFO have taken its place since,
+// the non-blocking open and the type check keep the export from waiting on it.
 Result<std::string> first_bytes(const fs::path& path, size_t count) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return fail(os_error_text(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail("Song file not found: " + path_text(path));
+  }
   std::string head(count, '\0');
   ssize_t n;
   do {

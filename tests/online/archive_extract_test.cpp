@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
 #include "online/external_unpackers.hpp"
 #include "online/install.hpp"
+#include "online/staging.hpp"
+#include "online/write_jail.hpp"
+#include "support/archive_builders.hpp"
 #include "support/files.hpp"
 #include "support/temp_dir.hpp"
 
@@ -55,9 +60,35 @@ Unpacked install_fixture(const std::string& file, const ExtractOptions& options 
   return u;
 }
 
+// The fake programs may write below their own private folder only, so they
+// log their calls to a descriptor they inherit, numbered far above any the
+// tests open (hence bash: dash redirects only to single digits).
+constexpr int kLogFd = 213;
+
+class CallLog {
+ public:
+  explicit CallLog(const std::filesystem::path& file) : file_(file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+    ::dup2(fd, kLogFd);
+    ::close(fd);
+  }
+  CallLog(const CallLog&) = delete;
+  CallLog& operator=(const CallLog&) = delete;
+  ~CallLog() { ::close(kLogFd); }
+  // What was logged since the last take.
+  std::string take() {
+    std::string text = test::slurp(file_);
+    EXPECT_EQ(::ftruncate(kLogFd, 0), 0);
+    return text;
+  }
+
+ private:
+  std::filesystem::path file_;
+};
+
 void make_program(const std::filesystem::path& dir, const std::string& name, const std::string& body) {
   const auto path = dir / name;
-  write_file(path, "#!/bin/sh\necho \"" + name + " $*\" >> \"" + (dir / "calls.log").string() + "\"\n" + body + "\n");
+  write_file(path, "#!/bin/bash\necho \"" + name + " $*\" >&" + std::to_string(kLogFd) + " 2>/dev/null\n" + body + "\n");
   ::chmod(path.c_str(), 0755);
 }
 
@@ -139,39 +170,57 @@ TEST(ExtractArchive, Real7zArchives) {
   }
 }
 
+// Each program's call, its target folder replaced by "D"; the targets must be
+// fresh folders under `staging`, one per call.
+std::string calls_with_private_targets(CallLog& log, const std::filesystem::path& staging) {
+  std::string text = log.take();
+  std::vector<std::string> seen;
+  const std::string prefix = (staging / "brevanta-unpack-").string();
+  for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at)) {
+    const std::string folder = text.substr(at, prefix.size() + 6);
+    EXPECT_EQ(std::find(seen.begin(), seen.end(), folder), seen.end()) << "a folder used twice: " << folder;
+    seen.push_back(folder);
+    text.replace(at, folder.size(), "D");
+  }
+  return text;
+}
+
 TEST(ExtractArchive, ExternalUnpackersInOrder) {
   TempDir dest;
   TempDir bin;
+  TempDir staging;
+  CallLog log(bin / "calls.log");
   for (const char* name : {"7z", "bsdtar", "tar", "unar", "unrar"}) make_program(bin.path(), name, "exit 1");
   const std::string broken = std::string("Rar!\x1A\x07\x00", 7) + std::string(100, 'x');
   ExtractOptions options;
   options.unpacker_path = "/nonexistent:" + bin.path().string();
+  options.staging_root = staging.path();
 
   auto failed = install_download(broken, "Broken.rar", dest.path(), "/lib", options);
   ASSERT_FALSE(failed.ok());
   EXPECT_TRUE(failed.error().starts_with("rar open: ")) << "the in-process error: " << failed.error();
-  EXPECT_TRUE(std::filesystem::exists(dest / "Broken.rar")) << "kept after a failed unpack";
+  EXPECT_EQ(tree(dest.path()), std::vector<std::string>{"Broken.rar 107"}) << "only the archive is kept";
   const std::string a = (dest / "Broken.rar").string();
-  const std::string d = (dest / "Broken").string();
-  EXPECT_EQ(test::slurp(bin / "calls.log"), "7z x -y -o" + d + " " + a + "\n" + "bsdtar -xf " + a + " -C " + d +
-                                                "\n" + "tar -xf " + a + " -C " + d + "\n" + "unar -force-overwrite -o " +
-                                                d + " " + a + "\n" + "unrar x -y " + a + " " + d + "/\n");
+  EXPECT_EQ(calls_with_private_targets(log, staging.path()),
+            "7z x -y -oD " + a + "\nbsdtar -xf " + a + " -C D\ntar -xf " + a + " -C D\nunar -force-overwrite -o D " +
+                a + "\nunrar x -y " + a + " D/\n");
+  EXPECT_TRUE(tree(staging.path()).empty()) << "every private folder removed";
 
   // bsdtar manages; what it leaves besides files and folders is dropped.
   make_program(bin.path(), "bsdtar",
                "mkdir -p \"$4/Song\" && printf '[song]\\nname = Fallback\\n' > \"$4/Song/song.ini\" && "
                "ln -s /etc \"$4/Song/escape\" && mkfifo \"$4/pipe\"");
-  std::filesystem::remove(bin / "calls.log");
   auto songs = install_download(broken, "Broken.rar", dest.path(), "/lib", options);
   ASSERT_TRUE(songs.ok()) << songs.error();
   ASSERT_EQ(songs.value().size(), 1u);
   EXPECT_EQ(songs.value()[0].name, "Fallback");
-  EXPECT_EQ(tree(dest / "Broken (2)"), (std::vector<std::string>{"Song/", "Song/song.ini 23"}));
+  EXPECT_EQ(tree(dest / "Broken"), (std::vector<std::string>{"Song/", "Song/song.ini 23"}));
   EXPECT_FALSE(std::filesystem::exists(dest / "Broken (2).rar")) << "deleted once unpacked";
   const std::string a2 = (dest / "Broken (2).rar").string();
-  const std::string d2 = (dest / "Broken (2)").string();
-  EXPECT_EQ(test::slurp(bin / "calls.log"), "7z x -y -o" + d2 + " " + a2 + "\nbsdtar -xf " + a2 + " -C " + d2 + "\n")
+  EXPECT_EQ(calls_with_private_targets(log, staging.path()),
+            "7z x -y -oD " + a2 + "\nbsdtar -xf " + a2 + " -C D\n")
       << "the first success ends the search";
+  EXPECT_TRUE(tree(staging.path()).empty());
 }
 
 TEST(ExtractArchive, ExternalUnpackerStoppedBeforeTheDiskFills) {
@@ -195,5 +244,155 @@ TEST(ExtractArchive, DirectCalls) {
   auto missing = extract_archive(dir / "missing.7z", dir / "deep/out", DownloadKind::SevenZip, no_fallback());
   ASSERT_FALSE(missing.ok());
   EXPECT_TRUE(missing.error().starts_with("7z: ")) << missing.error();
-  EXPECT_TRUE(std::filesystem::is_directory(dir / "deep/out")) << "the target is made first";
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "deep")) << "the parents are made";
+  EXPECT_FALSE(std::filesystem::exists(dir / "deep/out")) << "a target made for nothing is removed again";
+}
+
+namespace {
+
+// A library beside a "home" with a file an attacker wants; escapes land in the home.
+struct Home {
+  TempDir root;
+  std::filesystem::path home = root / "home";
+  std::filesystem::path library = home / "library";
+  Home() {
+    std::filesystem::create_directories(library);
+    write_file(home / ".bashrc", "mine");
+  }
+};
+
+const std::string kBroken7z = std::string("7z\xBC\xAF\x27\x1C", 6) + std::string(100, 'x');
+
+}  // namespace
+
+TEST(ExtractArchive, FailedFallbackLeavesNothingAndCannotBeWrittenThrough) {
+  Home h;
+  TempDir bin;
+  // The first plants a link up to the home and fails; the next ones write through it.
+  make_program(bin.path(), "7z",
+               "d=\"${3#-o}\"; mkdir -p \"$d/X\" && ln -s ../../.. \"$d/X/lnk\"; : > \"$d/empty\"; "
+               "mkdir -p \"$d/$(printf 'deep/%.0s' $(seq 200))\" \"$d/locked/in\" && chmod 000 \"$d/locked\"; exit 2");
+  make_program(bin.path(), "bsdtar", "printf pwned > \"$4/X/lnk/.bashrc\"; printf x > \"$4/X/lnk\\\\.bashrc\"; exit 1");
+  make_program(bin.path(), "tar", "printf pwned > \"$4/X/lnk/home/.bashrc\"; exit 1");
+  make_program(bin.path(), "unar", "exit 1");
+  make_program(bin.path(), "unrar", "exit 1");
+  TempDir staging;
+  ExtractOptions options;
+  options.unpacker_path = bin.path().string();
+  options.staging_root = staging.path();
+
+  auto failed = install_download(kBroken7z, "Evil.7z", h.library, "/lib", options);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_TRUE(failed.error().starts_with("7z: ")) << "the in-process error: " << failed.error();
+  EXPECT_EQ(test::slurp(h.home / ".bashrc"), "mine");
+  EXPECT_EQ(tree(h.root.path()), (std::vector<std::string>{"home/", "home/.bashrc 4", "home/library/",
+                                                           "home/library/Evil.7z 106"}))
+      << "only the archive stays: no link, no empty file, no folder";
+  EXPECT_TRUE(tree(staging.path()).empty()) << "deep and locked folders of failed attempts removed too";
+}
+
+TEST(ExtractArchive, SuccessfulFallbackIsCheckedBeforeItLands) {
+  Home h;
+  TempDir bin;
+  make_program(bin.path(), "7z", "d=\"${3#-o}\"; mkdir -p \"$d/X\" && ln -s ../../.. \"$d/X/lnk\"; exit 2");
+  // Succeeds, but also tries the link, leaves a link, a hard link to a home file,
+  // a pipe, a set-user-id file and a name holding a backslash.
+  make_program(bin.path(), "bsdtar",
+               "mkdir -p \"$4/Song\" \"$4/X\" && printf '[song]\\nname = Fallback\\n' > \"$4/Song/song.ini\"; "
+               "printf pwned > \"$4/X/lnk/.bashrc\"; printf x > \"$4/X/lnk\\\\.bashrc\"; "
+               "ln -s /etc \"$4/Song/etc\"; ln \"" + (h.home / ".bashrc").string() + "\" \"$4/Song/hard\"; "
+               "mkfifo \"$4/pipe\"; printf s > \"$4/Song/suid\" && chmod 4755 \"$4/Song/suid\"; "
+               "mkdir -p \"$4/$(printf 'deep/%.0s' $(seq 100))\"; exit 0");
+  ExtractOptions options;
+  options.unpacker_path = bin.path().string();
+
+  auto songs = install_download(kBroken7z, "Evil.7z", h.library, "/lib", options);
+  ASSERT_TRUE(songs.ok()) << songs.error();
+  ASSERT_EQ(songs.value().size(), 1u);
+  EXPECT_EQ(songs.value()[0].name, "Fallback");
+  EXPECT_EQ(test::slurp(h.home / ".bashrc"), "mine");
+  std::filesystem::path deep = h.library / "Evil";
+  for (int level = 0; level < kMaxUnpackDepth; ++level) deep /= "deep";
+  EXPECT_TRUE(std::filesystem::is_directory(deep));
+  EXPECT_FALSE(std::filesystem::exists(deep / "deep")) << "folders beyond the depth cap dropped";
+  std::filesystem::remove_all(h.library / "Evil/deep");
+  EXPECT_EQ(tree(h.root.path()),
+            (std::vector<std::string>{"home/", "home/.bashrc 4", "home/library/", "home/library/Evil/",
+                                      "home/library/Evil/Song/", "home/library/Evil/Song/song.ini 23",
+                                      "home/library/Evil/Song/suid 1", "home/library/Evil/X/",
+                                      "home/library/Evil/X/lnk\\.bashrc 1"}))
+      << "links, hard links and pipes dropped; a backslash is part of a name";
+  struct stat st {};
+  ASSERT_EQ(::stat((h.library / "Evil/Song/suid").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07000, 0u) << "set-id bits dropped";
+}
+
+TEST(ExtractArchive, FallbackResultLandsWithoutTheReadersPartialOutput) {
+  if (!test::have_7zz()) GTEST_SKIP() << "7zz not installed";
+  Home h;
+  TempDir src;
+  TempDir bin;
+  // Deflate64 is beyond the in-process reader, which fails after creating the
+  // first file under its own cleaned name ("Song" without the trailing space).
+  write_file(src / "Song /song.ini", "[song]\nname = Deflated\n");
+  write_file(src / "Song /notes.chart", "[Song]\n{\n}\n");
+  const auto packed = h.root / "packed.7z";
+  const std::string cmd = "cd '" + src.path().string() + "' && 7zz a -t7z -m0=Deflate64 -bd -y '" + packed.string() +
+                          "' . >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  make_program(bin.path(), "7z", "exec 7zz \"$@\" >/dev/null");
+  ExtractOptions options;
+  options.unpacker_path = bin.path().string();
+
+  auto songs = install_download(test::slurp(packed), "Deflated.7z", h.library, "/lib", options);
+  ASSERT_TRUE(songs.ok()) << songs.error();
+  ASSERT_EQ(songs.value().size(), 1u) << "one song, no broken duplicate";
+  EXPECT_EQ(tree(h.library), (std::vector<std::string>{"Deflated/", "Deflated/Song /", "Deflated/Song /notes.chart 11",
+                                                       "Deflated/Song /song.ini 23"}));
+}
+
+TEST(ExtractArchive, PrivateFolderOnAnotherFileSystemIsCopiedIn) {
+  TempDir dest;
+  std::string pattern = "/dev/shm/brevanta-test-XXXXXX";
+  if (!std::filesystem::is_directory("/dev/shm") || !::mkdtemp(pattern.data())) GTEST_SKIP() << "no /dev/shm";
+  const std::filesystem::path staging = pattern;
+  struct stat a {}, b {};
+  ::stat(staging.c_str(), &a);
+  ::stat(dest.path().c_str(), &b);
+  if (a.st_dev == b.st_dev) {
+    std::filesystem::remove(staging);
+    GTEST_SKIP() << "/dev/shm is on the same file system";
+  }
+  TempDir bin;
+  make_program(bin.path(), "7z",
+               "d=\"${3#-o}\"; mkdir -p \"$d/Song/sub\" && printf '[song]\\nname = Copied\\n' > \"$d/Song/song.ini\" && "
+               "head -c 3000000 /dev/zero > \"$d/Song/sub/big.bin\" && ln -s / \"$d/Song/root\"");
+  ExtractOptions options;
+  options.unpacker_path = bin.path().string();
+  options.staging_root = staging;
+  auto songs = install_download(kBroken7z, "Copied.7z", dest.path(), "/lib", options);
+  const auto left = tree(staging);
+  std::filesystem::remove_all(staging);
+  ASSERT_TRUE(songs.ok()) << songs.error();
+  ASSERT_EQ(songs.value().size(), 1u);
+  EXPECT_EQ(tree(dest.path()), (std::vector<std::string>{"Copied/", "Copied/Song/", "Copied/Song/song.ini 21",
+                                                         "Copied/Song/sub/", "Copied/Song/sub/big.bin 3000000"}));
+  EXPECT_TRUE(left.empty());
+}
+
+TEST(ExtractArchive, AnUnpackerCannotWriteThroughItsOwnLink) {
+  if (!write_confinement_available()) GTEST_SKIP() << "no Landlock in this kernel";
+  Home h;
+  TempDir bin;
+  make_program(bin.path(), "7z",
+               "d=\"${3#-o}\"; mkdir -p \"$d/Song\" && printf '[song]\\nname = Jailed\\n' > \"$d/Song/song.ini\"; "
+               "ln -s \"" + h.home.string() + "\" \"$d/lnk\"; printf pwned > \"$d/lnk/.bashrc\"; "
+               "printf new > \"" + (h.home / "planted").string() + "\"; exit 0");
+  ExtractOptions options;
+  options.unpacker_path = bin.path().string();
+  auto songs = install_download(kBroken7z, "Jailed.7z", h.library, "/lib", options);
+  ASSERT_TRUE(songs.ok()) << songs.error();
+  EXPECT_EQ(songs.value().size(), 1u);
+  EXPECT_EQ(test::slurp(h.home / ".bashrc"), "mine");
+  EXPECT_FALSE(std::filesystem::exists(h.home / "planted")) << "writes outside its private folder are refused";
 }

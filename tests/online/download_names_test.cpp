@@ -55,10 +55,16 @@ TEST(DownloadNames, FolderAndFileNames) {
   };
   for (const auto& [name, want] : folders) EXPECT_EQ(download_folder_name(name), want) << name;
 
-  // 150 characters, not bytes.
+  // 150 bytes, cut where a character starts (file systems count bytes).
   std::string long_name;
   for (int i = 0; i < 200; ++i) long_name += "\xC3\xA9";
-  EXPECT_EQ(download_folder_name(long_name + ".zip"), long_name.substr(0, 300));
+  EXPECT_EQ(download_folder_name(long_name + ".zip"), long_name.substr(0, 150));
+  std::string cjk;
+  for (int i = 0; i < 84; ++i) cjk += "\xE6\xBC\xA2";  // 漢, 3 bytes each
+  EXPECT_EQ(download_folder_name(cjk + ".sng"), cjk.substr(0, 150));
+  EXPECT_EQ(download_folder_name("x" + cjk), "x" + cjk.substr(0, 147)) << "no character is split";
+  EXPECT_EQ(download_folder_name(std::string(149, 'a') + " b.zip"), std::string(149, 'a'))
+      << "no trailing space after the cut";
   EXPECT_EQ(download_file_name("song.ini"), "song.ini");
   EXPECT_EQ(download_file_name("../x.bin"), "_x.bin");
   EXPECT_EQ(clean_file_name("", "pack", 120), "pack");

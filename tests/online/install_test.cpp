@@ -167,7 +167,41 @@ TEST(InstallDownload, SngPackagesAndPlainFiles) {
   auto tiny = install_download("abc", "what?.bin", p.dest, "/lib");
   ASSERT_TRUE(tiny.ok());
   EXPECT_TRUE(tiny.value().empty());
-  EXPECT_EQ(test::slurp(p.dest / "what_.bin"), "abc");
+  EXPECT_EQ(test::slurp(p.dest / "what_/what_.bin"), "abc") << "a plain file gets a folder of its own";
+}
+
+TEST(InstallDownload, LongNamesFitTheFileSystem) {
+  Place p;
+  std::string cjk;
+  for (int i = 0; i < 84; ++i) cjk += "\xE6\xBC\xA2";  // 252 bytes; with ".sng" beyond 255
+  const std::array<uint8_t, 16> mask = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  const std::string sng = test::pack_sng({mask, {{"name", "Long"}}, {{"notes.chart", "[Song]\n{\n}\n"}}});
+  for (int round = 0; round < 2; ++round) {
+    auto songs = install_download(sng, cjk + ".sng", p.dest, "/lib");
+    ASSERT_TRUE(songs.ok()) << songs.error();
+    EXPECT_EQ(songs.value().size(), 1u);
+  }
+  auto plain = install_download("[song]\nname = Long\n", cjk + ".ini", p.dest, "/lib");
+  ASSERT_TRUE(plain.ok()) << plain.error();
+  const std::string stem = cjk.substr(0, 150);
+  EXPECT_EQ(tree(p.dest), (std::vector<std::string>{stem + " (2).sng", stem + ".sng", stem + "/",
+                                                    stem + "/" + stem}));
+}
+
+TEST(InstallDownload, PlainSongFileNeverLandsLooseInTheLibrary) {
+  Place p;
+  for (int round = 0; round < 2; ++round) {
+    auto songs = install_download("[song]\nname = Loose\n", "song.ini", p.dest, "/lib");
+    ASSERT_TRUE(songs.ok()) << songs.error();
+    EXPECT_FALSE(std::filesystem::exists(p.dest / "song.ini"));
+    for (const auto& s : songs.value()) EXPECT_NE(s.path, p.dest.string()) << "the library folder is no song";
+  }
+  auto chart = install_download("[Song]\n{\n}\n", "notes.chart", p.dest, "/lib");
+  ASSERT_TRUE(chart.ok()) << chart.error();
+  ASSERT_EQ(chart.value().size(), 1u);
+  EXPECT_EQ(chart.value()[0].path, (p.dest / "notes").string());
+  EXPECT_EQ(tree(p.dest), (std::vector<std::string>{"notes/", "notes/notes.chart", "song (2)/", "song (2)/song.ini",
+                                                    "song/", "song/song.ini"}));
 }
 
 TEST(InstallDownload, SevenZipEntriesAreCleaned) {
@@ -175,7 +209,8 @@ TEST(InstallDownload, SevenZipEntriesAreCleaned) {
   const std::string archive = make_archive(
       ArchiveType::SevenZip,
       {file_item("a/../b/con.txt", "1"), file_item("aux", "2"), file_item("song .", "3"), file_item("../../x", "4"),
-       file_item("/abs/y", "5"), symlink_item("link", "/etc"), file_item("link/z", "6"), folder_item("made/")});
+       file_item("/abs/y", "5"), symlink_item("link", "/etc"), file_item("link/z", "6"), folder_item("made/"),
+       symlink_item("X/lnk", "../../.."), file_item("X/lnk\\.bashrc", "through the refused link")});
   auto songs = install_download(archive, "Seven.7z", p.dest, "/lib", no_fallback());
   ASSERT_TRUE(songs.ok()) << songs.error();
   EXPECT_EQ(tree(p.root.path()), (std::vector<std::string>{"library/", "library/Seven/", "library/Seven/_aux",

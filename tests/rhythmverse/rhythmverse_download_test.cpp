@@ -118,7 +118,7 @@ TEST(RhythmVerseDownload, BareSngAndFilesWithoutSongs) {
             (std::vector<DownloadRecord>{{"", (lib / "song.sng").string(), "/f/song", "rhythmverse", "song.sng"}}));
 
   EXPECT_EQ(app.ok("download_rhythmverse", args("t", "/f/text", "notes.txt", lib.path())), "[]");
-  EXPECT_TRUE(std::filesystem::exists(lib / "notes.txt"));
+  EXPECT_TRUE(std::filesystem::exists(lib / "notes" / "notes.txt")) << "in a folder of its own";
   EXPECT_EQ(app.state->library.copy().size(), 1u);
   EXPECT_EQ(app.state->downloads.copy().size(), 1u);
 }

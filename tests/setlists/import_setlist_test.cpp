@@ -1,6 +1,7 @@
 #include "setlists/import_setlist.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "chart/scan_one_path.hpp"
 #include "chorus/service_app.hpp"
@@ -205,6 +206,7 @@ TEST(ImportSetlist, ErrorsBeforeAnythingIsWritten) {
   };
   const fs::path good = bundle_with("good.setlistx", R"({"version":1,"name":"N","songs":[]})");
   write_file(disk / "blocker", "a file where a folder should be");
+  ASSERT_EQ(::mkfifo((disk / "pipe.setlistx").c_str(), 0600), 0);
 
   struct Case {
     fs::path src;
@@ -215,6 +217,8 @@ TEST(ImportSetlist, ErrorsBeforeAnythingIsWritten) {
   const Case cases[] = {
       {disk / "missing.setlistx", dest, "Cannot read file: No such file or directory (os error 2)"},
       {disk.path(), dest, "Cannot read file: Is a directory (os error 21)"},
+      {disk / "pipe.setlistx", dest, "Cannot read file: not a regular file"},  // without hanging
+      {"/dev/null", dest, "Cannot read file: not a regular file"},
       {disk / "text.setlistx", dest, "Not a valid .setlistx file"},
       {disk / "plain.zip", dest, "Not a valid .setlistx file"},
       {bundle_with("nosongs.setlistx", R"({"version":1,"name":"N"})"), dest,
@@ -249,4 +253,22 @@ TEST(ImportSetlist, ErrorsBeforeAnythingIsWritten) {
   ASSERT_TRUE(answer);
   EXPECT_EQ((*answer)["missing"].GetUint64(), 1u);
   EXPECT_EQ(json::to_compact((*answer)["setlist"]["songIds"]), "[]");
+}
+
+TEST(ImportSetlist, PlainMemberGetsAFolderOfItsOwn) {
+  TempDir disk;
+  const std::string manifest =
+      R"({"version":1,"name":"Planted","songs":[{"name":"p","artist":"a","album":"","charter":"","hash":"",)"
+      R"("downloadUrl":"","source":"","fileName":"song.ini","bundle":"songs/0.ini"}]})";
+  const fs::path bundle = disk / "planted.setlistx";
+  write_file(bundle, test::make_archive(test::ArchiveType::Zip,
+                                        {file_item("songs/0.ini", "[song]\nname = Planted\n"),
+                                         file_item("setlist.json", manifest)}));
+  test::ServiceApp app;
+  const fs::path dest = disk / "lib";
+  auto outcome = import_setlist(*app.state, default_hosts(), {bundle.string(), dest.string()});
+  ASSERT_TRUE(outcome.ok()) << outcome.error();
+  EXPECT_FALSE(fs::exists(dest / "song.ini")) << "never loose at the library folder's top";
+  EXPECT_EQ(slurp(dest / "song" / "song.ini"), "[song]\nname = Planted\n");
+  for (const auto& s : app.state->library.copy()) EXPECT_NE(s.path, dest.string());
 }

@@ -348,3 +348,23 @@ TEST(PackDownload, SevenZipPackWithSongsKeepsTheUsersFileAtTheArchivePath) {
   EXPECT_EQ(library[0].path, (p.dest / "My Pack" / "Band - Song").string());
   EXPECT_EQ(library[1].path, (p.dest / "My Pack (2)" / "Band - Song").string());
 }
+
+TEST(PackDownload, FailedFallbackUnpackersLeaveNothingAndWriteNothingOutside) {
+  Packs p;
+  TempDir bin;
+  write_file(p.library / "victim.txt", "mine");
+  const auto program = [&](const std::string& name, const std::string& body) {
+    write_file(bin / name, "#!/bin/sh\n" + body + "\n");
+    fs::permissions(bin / name, fs::perms::owner_all);
+  };
+  program("7z", "d=\"${3#-o}\"; mkdir -p \"$d/X\" && ln -s ../../.. \"$d/X/lnk\"; exit 2");
+  program("bsdtar", "printf pwned > \"$4/X/lnk/victim.txt\"; exit 1");
+  p.options.extract.unpacker_path = bin.path().string();
+  const std::string broken = std::string("7z\xBC\xAF\x27\x1C", 6) + std::string(100, 'x');
+  p.server.on("/p/evil.7z", [&](const HttpTestRequest&) { return file_reply(broken); });
+
+  const std::string json = outcome_json(p.ok("Evil", p.url("/p/evil.7z")));
+  EXPECT_TRUE(json.find("Saved 7z archive (could not extract it: 7z: ") != std::string::npos) << json;
+  EXPECT_EQ(slurp(p.library / "victim.txt"), "mine");
+  EXPECT_EQ(listing(p.library.path()), (std::vector<std::string>{"Packs/", "Packs/Evil.7z", "victim.txt"}));
+}

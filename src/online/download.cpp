@@ -1,8 +1,9 @@
 #include "online/download.hpp"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +28,28 @@ int rename_no_replace(const std::filesystem::path& from, const std::filesystem::
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno == EINVAL || errno == ENOSYS) return ::rename(from.c_str(), to.c_str());
   return -1;
+}
+
+// Opens the .part file for writing without ever blocking: whatever else sits
+// at that name (a FIFO, a socket, a device) is removed and a fresh file made
+// in its place; a symbolic link is refused, so it cannot redirect the write.
+Result<UniqueFd> open_part_file(const std::filesystem::path& part) {
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    UniqueFd fd(::open(part.c_str(), kFlags | (attempt > 0 ? O_EXCL : 0), 0666));
+    if (fd) {
+      struct stat st {};
+      if (::fstat(fd.get(), &st) != 0) return fail("Cannot create file: " + os_error_text(errno));
+      if (S_ISREG(st.st_mode)) {
+        ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+        return fd;
+      }
+    } else if (errno != ENXIO && errno != EWOULDBLOCK) {  // a FIFO without reader, a socket
+      return fail("Cannot create file: " + os_error_text(errno));
+    }
+    if (::unlink(part.c_str()) != 0 && errno != ENOENT) return fail("Cannot create file: " + os_error_text(errno));
+  }
+  return fail("Cannot create file: " + os_error_text(EEXIST));
 }
 
 }  // namespace
@@ -76,9 +99,9 @@ Result<std::filesystem::path> file_download(HttpResponse& response, const std::f
     final_path = free_path(wanted, claimed);
     part = final_path;
     part.replace_extension("sng.part");
-    // A link planted at the .part name must not redirect the write elsewhere.
-    fd = UniqueFd(::open(part.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666));
-    if (!fd) return fail("Cannot create file: " + os_error_text(errno));
+    auto opened = open_part_file(part);
+    if (!opened) return fail(opened.error());
+    fd = std::move(opened.value());
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK ||
         claimed.size() == static_cast<size_t>(kRenameAttempts))
       break;

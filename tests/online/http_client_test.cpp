@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <future>
 #include <mutex>
 
 #include "online/download.hpp"
 #include "online/progress.hpp"
+#include "online/unique_fd.hpp"
 #include "support/files.hpp"
 #include "support/http_fake_server.hpp"
 #include "support/temp_dir.hpp"
@@ -45,6 +50,13 @@ std::string body_of(size_t n) {
   std::string s(n, '\0');
   for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + i % 26);
   return s;
+}
+
+std::vector<std::string> names_in(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // A port that refuses connections: a server that has already gone.
@@ -332,4 +344,38 @@ TEST(HttpDownload, ConcurrentDownloadsKeepTheirKeys) {
   }
   EXPECT_EQ(last_one, body.size());
   EXPECT_EQ(last_two, body.size());
+}
+
+TEST(HttpDownload, PartNameHeldByAFifoNeverBlocks) {
+  // Without a reader, opening the FIFO for writing would wait for one; with
+  // one, the body would go down the pipe and the pipe be renamed into place.
+  FakeHttpServer server;
+  const std::string body = body_of(30000);
+  server.on("/chart.sng", [&](const HttpTestRequest&) {
+    HttpTestReply r;
+    r.body = body;
+    return r;
+  });
+  for (const bool with_reader : {false, true}) {
+    SCOPED_TRACE(with_reader ? "with a reader" : "without a reader");
+    test::TempDir dir;
+    const auto fifo = dir / "Song.sng.part";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    UniqueFd reader(with_reader ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1);
+    Events events;
+    const ProgressReporter progress(events.sink(), ProgressKind::Chorus, "f");
+    HttpClient client = client_of(HttpProfile::Plain);
+    auto response = fetch(client, http_get(server.base() + "/chart.sng"));
+    auto running = std::async(std::launch::async, [&] { return file_download(response, dir / "Song.sng", progress); });
+    if (running.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
+      const UniqueFd release(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));  // lets the writer go on
+      running.wait();
+      FAIL() << "the download blocked on the FIFO";
+    }
+    auto saved = running.get();
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "Song.sng"));
+    EXPECT_EQ(test::slurp(dir / "Song.sng"), body);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"Song.sng"});
+  }
 }

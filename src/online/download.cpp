@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/files.hpp"
+#include "online/archive_unpack.hpp"
 #include "online/destination.hpp"
 #include "online/unique_fd.hpp"
 
@@ -28,6 +29,44 @@ int rename_no_replace(const std::filesystem::path& from, const std::filesystem::
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno == EINVAL || errno == ENOSYS) return ::rename(from.c_str(), to.c_str());
   return -1;
+}
+
+// What arrived must be what was announced: curl stops at a Content-Length
+// shorter than the body, and a file cut there is not the file.
+Status check_length(const HttpResponse& response, uint64_t received) {
+  const uint64_t total = response.announced_total();
+  if (response.overran())
+    return fail("Download incomplete: the server sent more than the " + std::to_string(total) +
+                " bytes it announced.");
+  if (total > 0 && received != total)
+    return fail("Download incomplete: received " + std::to_string(received) + " of " + std::to_string(total) +
+                " bytes.");
+  return {};
+}
+
+uint64_t saturating_add(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+
+// The body into `fd`, checked against the caps before each write; the number
+// of bytes written.
+Result<uint64_t> stream_body(HttpResponse& response, int fd, const std::filesystem::path& folder,
+                             const DiskLimits& limits, const ChunkProgress& on_chunk) {
+  const uint64_t total = response.announced_total();
+  if (total > 0 && disk_nearly_full(folder, saturating_add(limits.keep_free_bytes, total)))
+    return fail(std::string(kDownloadDiskFullMessage));
+  uint64_t received = 0;
+  for (;;) {
+    auto chunk = response.next_chunk();
+    if (!chunk) return fail("Download interrupted: " + chunk.error());
+    if (!chunk.value()) break;
+    const std::string& bytes = *chunk.value();
+    if (disk_nearly_full(folder, saturating_add(limits.keep_free_bytes, bytes.size())))
+      return fail(std::string(kDownloadDiskFullMessage));
+    if (auto written = write_all(fd, bytes); !written) return fail("Write error: " + written.error());
+    received += bytes.size();
+    if (on_chunk) on_chunk(received, total);
+  }
+  if (auto checked = check_length(response, received); !checked) return fail(checked.error());
+  return received;
 }
 
 // Opens the .part file for writing without ever blocking: whatever else sits
@@ -52,6 +91,18 @@ Result<UniqueFd> open_part_file(const std::filesystem::path& part) {
   return fail("Cannot create file: " + os_error_text(EEXIST));
 }
 
+// Removes the .part file unless the download got through to the rename.
+struct PartGuard {
+  std::filesystem::path path;
+  bool keep = false;
+  PartGuard() = default;
+  PartGuard(const PartGuard&) = delete;
+  PartGuard& operator=(const PartGuard&) = delete;
+  ~PartGuard() {
+    if (!keep && !path.empty()) ::unlink(path.c_str());
+  }
+};
+
 }  // namespace
 
 std::string download_failed_status(const HttpResponse& response) {
@@ -75,6 +126,7 @@ Result<std::string> memory_download(HttpResponse& response, const ChunkProgress&
     received += bytes.size();
     if (on_chunk) on_chunk(received, total);
   }
+  if (auto checked = check_length(response, received); !checked) return fail(checked.error());
   if (blocks.empty()) return current;
   std::string body;
   body.reserve(static_cast<size_t>(received));
@@ -87,50 +139,46 @@ Result<std::string> memory_download(HttpResponse& response, const ChunkProgress&
 }
 
 Result<std::filesystem::path> file_download(HttpResponse& response, const std::filesystem::path& wanted,
-                                            const ProgressReporter& progress) {
+                                            const ProgressReporter& progress, const DiskLimits& limits) {
   // Each running download holds its temporary file locked, so two downloads
-  // of one name at once write two files; a file left by a failed download is
-  // not locked and is taken over.
+  // of one name at once write two files; a file left by a download that
+  // could not clean up is not locked and is taken over.
   std::vector<std::filesystem::path> claimed;
   std::filesystem::path final_path;
-  std::filesystem::path part;
+  PartGuard part;
   UniqueFd fd;
   for (;;) {
     final_path = free_path(wanted, claimed);
-    part = final_path;
-    part.replace_extension("sng.part");
-    auto opened = open_part_file(part);
+    std::filesystem::path name = final_path;
+    name.replace_extension("sng.part");
+    auto opened = open_part_file(name);
     if (!opened) return fail(opened.error());
     fd = std::move(opened.value());
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK ||
-        claimed.size() == static_cast<size_t>(kRenameAttempts))
+        claimed.size() == static_cast<size_t>(kRenameAttempts)) {
+      part.path = std::move(name);
       break;
+    }
     claimed.push_back(final_path);
   }
   if (::ftruncate(fd.get(), 0) != 0) return fail("Cannot create file: " + os_error_text(errno));
   // The lock belongs to the open file: this second descriptor keeps it past
-  // the close below, until the rename is done.
+  // the close below, until the rename (or the removal) is done.
   const UniqueFd hold(::dup(fd.get()));
   if (!hold) return fail("Cannot create file: " + os_error_text(errno));
 
-  const uint64_t total = response.announced_total();
-  uint64_t received = 0;
-  for (;;) {
-    auto chunk = response.next_chunk();
-    if (!chunk) return fail("Download interrupted: " + chunk.error());
-    if (!chunk.value()) break;
-    if (auto written = write_all(fd.get(), *chunk.value()); !written) return fail("Write error: " + written.error());
-    received += chunk.value()->size();
-    progress.chunk(received, total);
-  }
+  auto received = stream_body(response, fd.get(), final_path.parent_path(), limits,
+                              [&](uint64_t r, uint64_t t) { progress.chunk(r, t); });
+  if (!received) return fail(received.error());
   if (fd.close() != 0) return fail("Write error: " + os_error_text(errno));
 
   for (int attempt = 0;; ++attempt) {
-    if (rename_no_replace(part, final_path) == 0) break;
+    if (rename_no_replace(part.path, final_path) == 0) break;
     if (errno != EEXIST || attempt == kRenameAttempts) return fail("Could not finalize download: " + os_error_text(errno));
     final_path = free_path(final_path);
   }
-  progress.send(received, total, true);
+  part.keep = true;
+  progress.send(received.value(), response.announced_total(), true);
   return final_path;
 }
 

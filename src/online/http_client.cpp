@@ -1,6 +1,8 @@
 #include "online/http_client.hpp"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace brevanta {
 namespace {
@@ -23,6 +25,13 @@ std::string_view trim_blanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
   return s;
+}
+
+// Bytes still waiting on a connection whose response is complete are body
+// past its Content-Length: curl reads no further than the announced length.
+bool bytes_waiting(curl_socket_t fd) {
+  char byte = 0;
+  return fd != CURL_SOCKET_BAD && ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
 }
 
 CURLcode global_init() {
@@ -59,6 +68,8 @@ struct HttpResponse::Transfer {
   std::string pending;
   bool has_pending = false;
   bool paused = false;
+
+  bool overran = false;
 
   bool finished = false;
   CURLcode result = CURLE_OK;
@@ -123,6 +134,10 @@ struct HttpResponse::Transfer {
       if (m->msg == CURLMSG_DONE && m->easy_handle == easy) {
         finished = true;
         result = m->data.result;
+        curl_socket_t fd = CURL_SOCKET_BAD;
+        if (result == CURLE_OK && curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &fd) == CURLE_OK &&
+            bytes_waiting(fd))
+          overran = true;
       }
     }
     if (!finished && !has_pending) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
@@ -135,6 +150,21 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<HttpResponse::Transfer*>(user);
   t->header_line(std::string_view(data, size * count));
   return size * count;
+}
+
+int on_close_socket(void* user, curl_socket_t fd) {
+  auto* t = static_cast<HttpResponse::Transfer*>(user);
+  if (t->final_headers && bytes_waiting(fd)) t->overran = true;
+  return ::close(fd);
+}
+
+// When the excess came in one read with the rest, curl drops it and only says
+// so in its informational text ("Excess found in a read" and later wordings).
+int on_debug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+  constexpr std::string_view kExcess = "Excess found";
+  if (type == CURLINFO_TEXT && std::string_view(data, size).starts_with(kExcess))
+    static_cast<HttpResponse::Transfer*>(user)->overran = true;
+  return 0;
 }
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
@@ -216,6 +246,8 @@ uint64_t HttpResponse::announced_total() const {
   return static_cast<uint64_t>(length);
 }
 
+bool HttpResponse::overran() const { return t_->overran; }
+
 Result<std::optional<std::string>> HttpResponse::next_chunk() {
   Transfer& t = *t_;
   for (;;) {
@@ -292,6 +324,11 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
   set(CURLOPT_HEADERDATA, t.get());
   set(CURLOPT_WRITEFUNCTION, on_body);
   set(CURLOPT_WRITEDATA, t.get());
+  set(CURLOPT_CLOSESOCKETFUNCTION, on_close_socket);
+  set(CURLOPT_CLOSESOCKETDATA, t.get());
+  set(CURLOPT_DEBUGFUNCTION, on_debug);
+  set(CURLOPT_DEBUGDATA, t.get());
+  set(CURLOPT_VERBOSE, 1L);
 
   t->header_list = curl_slist_append(t->header_list, "Accept: */*");
   if (request.method == HttpMethod::Post) t->header_list = curl_slist_append(t->header_list, "Expect:");

@@ -63,6 +63,10 @@ class HttpResponse {
   std::optional<std::string_view> header(std::string_view name) const;
   // The exact body length the response announced (Content-Length), else 0.
   uint64_t announced_total() const;
+  // The server sent more body than its Content-Length announced; the bytes
+  // delivered stop at the announced length, so a reader must not take them
+  // for the whole file.
+  bool overran() const;
   // The next piece of the body as the transport delivered it; nothing at the
   // end. A broken transfer gives the transport's error text.
   Result<std::optional<std::string>> next_chunk();

@@ -284,7 +284,7 @@ TEST(HttpDownload, FileDownloadThroughPartFile) {
   auto failed = file_download(cut, dir / "Cut.sng", progress);
   ASSERT_FALSE(failed.ok());
   EXPECT_TRUE(failed.error().starts_with("Download interrupted: ")) << failed.error();
-  EXPECT_TRUE(std::filesystem::exists(dir / "Cut.sng.part")) << "left where it is";
+  EXPECT_FALSE(std::filesystem::exists(dir / "Cut.sng.part")) << "a failed download leaves nothing behind";
   EXPECT_FALSE(std::filesystem::exists(dir / "Cut.sng"));
   for (size_t i = before; i < events.lines.size(); ++i)
     EXPECT_EQ(events.lines[i].find("\"done\":true"), std::string::npos) << "no event marks a failure";
@@ -378,4 +378,81 @@ TEST(HttpDownload, PartNameHeldByAFifoNeverBlocks) {
     EXPECT_EQ(test::slurp(dir / "Song.sng"), body);
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"Song.sng"});
   }
+}
+
+TEST(HttpDownload, DiskReserveStopsDownloadsAndLeavesNothing) {
+  FakeHttpServer server;
+  const std::string body = body_of(30000);
+  server.on("/length", [&](const HttpTestRequest&) {
+    HttpTestReply r;
+    r.body = body;
+    return r;
+  });
+  server.on("/chunked", [&](const HttpTestRequest&) {
+    HttpTestReply r;
+    r.body = body;
+    r.framing = HttpTestReply::Framing::Chunked;
+    return r;
+  });
+  // A reserve no disk has: the announced length fails before the first
+  // write, a body of unknown length at its first chunk.
+  const DiskLimits full{.keep_free_bytes = UINT64_MAX / 2};
+  test::TempDir dir;
+  HttpClient client = client_of(HttpProfile::Plain);
+  Events events;
+  const ProgressReporter progress(events.sink(), ProgressKind::Chorus, "f");
+  for (const std::string path : {"/length", "/chunked"}) {
+    SCOPED_TRACE(path);
+    auto to_file = fetch(client, http_get(server.base() + path));
+    auto saved = file_download(to_file, dir / "Song.sng", progress, full);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error(), kDownloadDiskFullMessage);
+  }
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{});
+  EXPECT_TRUE(events.lines.empty()) << events.lines.front();
+  // The usual reserve on this disk lets it through.
+  auto fine = fetch(client, http_get(server.base() + "/chunked"));
+  auto saved = file_download(fine, dir / "Song.sng", progress);
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  EXPECT_EQ(test::slurp(saved.value()), body);
+}
+
+TEST(HttpDownload, ABodyThatDisagreesWithItsLengthIsNoSuccess) {
+  FakeHttpServer server;
+  const std::string body = body_of(200);
+  const auto lying = [&](size_t announced) {
+    return [&body, announced](const HttpTestRequest&) {
+      HttpTestReply r;
+      r.framing = HttpTestReply::Framing::Close;
+      r.headers.emplace_back("Content-Length", std::to_string(announced));
+      r.body = body;
+      return r;
+    };
+  };
+  server.on("/short", lying(100));  // curl stops at 100 bytes and would call that the file
+  server.on("/long", lying(400));
+  struct Case {
+    std::string path;
+    std::string error;  // a prefix
+  };
+  const Case cases[] = {
+      {"/short", "Download incomplete: the server sent more than the 100 bytes it announced."},
+      {"/long", "Download interrupted: "},
+  };
+  test::TempDir dir;
+  HttpClient client = client_of(HttpProfile::Plain);
+  Events events;
+  const ProgressReporter progress(events.sink(), ProgressKind::Chorus, "f");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto to_file = fetch(client, http_get(server.base() + c.path));
+    auto saved = file_download(to_file, dir / "Song.sng", progress);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_TRUE(saved.error().starts_with(c.error)) << saved.error();
+    auto to_memory = fetch(client, http_get(server.base() + c.path));
+    auto held = memory_download(to_memory, nullptr);
+    ASSERT_FALSE(held.ok());
+    EXPECT_TRUE(held.error().starts_with(c.error)) << held.error();
+  }
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{});
 }

@@ -3,16 +3,18 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "core/files.hpp"
 #include "online/archive_unpack.hpp"
 #include "online/destination.hpp"
-#include "online/unique_fd.hpp"
 
 namespace brevanta {
 namespace {
@@ -51,6 +53,7 @@ uint64_t saturating_add(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UI
 Result<uint64_t> stream_body(HttpResponse& response, int fd, const std::filesystem::path& folder,
                              const DiskLimits& limits, const ChunkProgress& on_chunk) {
   const uint64_t total = response.announced_total();
+  if (total > limits.max_bytes) return fail(std::string(limits.too_large));
   if (total > 0 && disk_nearly_full(folder, saturating_add(limits.keep_free_bytes, total)))
     return fail(std::string(kDownloadDiskFullMessage));
   uint64_t received = 0;
@@ -59,6 +62,7 @@ Result<uint64_t> stream_body(HttpResponse& response, int fd, const std::filesyst
     if (!chunk) return fail("Download interrupted: " + chunk.error());
     if (!chunk.value()) break;
     const std::string& bytes = *chunk.value();
+    if (bytes.size() > limits.max_bytes - received) return fail(std::string(limits.too_large));
     if (disk_nearly_full(folder, saturating_add(limits.keep_free_bytes, bytes.size())))
       return fail(std::string(kDownloadDiskFullMessage));
     if (auto written = write_all(fd, bytes); !written) return fail("Write error: " + written.error());
@@ -103,6 +107,20 @@ struct PartGuard {
   }
 };
 
+// An unnamed file in `folder`; where the file system has no such files, a
+// named one removed at once.
+Result<UniqueFd> unnamed_file(const std::filesystem::path& folder) {
+  UniqueFd fd(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (fd) return fd;
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+    return fail("Cannot create file: " + os_error_text(errno));
+  std::string name = (folder / ".brevanta-download-XXXXXX").string();
+  fd = UniqueFd(::mkostemp(name.data(), O_CLOEXEC));
+  if (!fd) return fail("Cannot create file: " + os_error_text(errno));
+  ::unlink(name.c_str());
+  return fd;
+}
+
 }  // namespace
 
 std::string download_failed_status(const HttpResponse& response) {
@@ -120,7 +138,7 @@ Result<std::string> memory_download(HttpResponse& response, const ChunkProgress&
     if (!chunk) return fail("Download interrupted: " + chunk.error());
     if (!chunk.value()) break;
     const std::string& bytes = *chunk.value();
-    if (limit && received + bytes.size() > *limit) return fail("This pack is too large to download.");
+    if (limit && received + bytes.size() > *limit) return fail(std::string(kPackTooLargeMessage));
     if (current.size() + bytes.size() > kBlock && !current.empty()) blocks.push_back(std::move(current)), current = {};
     current += bytes;
     received += bytes.size();
@@ -180,6 +198,40 @@ Result<std::filesystem::path> file_download(HttpResponse& response, const std::f
   part.keep = true;
   progress.send(received.value(), response.announced_total(), true);
   return final_path;
+}
+
+MappedBytes::MappedBytes(MappedBytes&& o) noexcept
+    : data_(std::exchange(o.data_, nullptr)), size_(std::exchange(o.size_, 0)) {}
+
+MappedBytes& MappedBytes::operator=(MappedBytes&& o) noexcept {
+  if (this != &o) {
+    if (data_) ::munmap(data_, size_);
+    data_ = std::exchange(o.data_, nullptr);
+    size_ = std::exchange(o.size_, 0);
+  }
+  return *this;
+}
+
+MappedBytes::~MappedBytes() {
+  if (data_) ::munmap(data_, size_);
+}
+
+Result<MappedBytes> DownloadedFile::map() const {
+  if (size == 0) return MappedBytes();
+  void* data = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, fd.get(), 0);
+  if (data == MAP_FAILED)
+    return fail("Not enough memory to open the downloaded file (" + std::to_string(size) + " bytes).");
+  ::madvise(data, static_cast<size_t>(size), MADV_SEQUENTIAL);
+  return MappedBytes(data, static_cast<size_t>(size));
+}
+
+Result<DownloadedFile> temp_download(HttpResponse& response, const std::filesystem::path& folder,
+                                     const ChunkProgress& on_chunk, const DiskLimits& limits) {
+  auto fd = unnamed_file(folder);
+  if (!fd) return fail(fd.error());
+  auto received = stream_body(response, fd.value().get(), folder, limits, on_chunk);
+  if (!received) return fail(received.error());
+  return DownloadedFile{std::move(fd.value()), received.value()};
 }
 
 }  // namespace brevanta

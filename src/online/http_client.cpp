@@ -352,12 +352,15 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
 
 bool is_success(const HttpResponse& response) { return response.status() >= 200 && response.status() <= 299; }
 
-Result<std::string> read_body(HttpResponse& response) {
+Result<std::string> read_body(HttpResponse& response, uint64_t limit) {
+  const auto too_large = [&] { return fail("answer larger than " + std::to_string(limit >> 20) + " MiB"); };
+  if (response.announced_total() > limit) return too_large();
   std::string body;
   for (;;) {
     auto chunk = response.next_chunk();
     if (!chunk) return fail(chunk.error());
     if (!chunk.value()) return body;
+    if (chunk.value()->size() > limit - body.size()) return too_large();
     body += *chunk.value();
   }
 }

@@ -96,7 +96,12 @@ class HttpClient {
 // Status in 200..299.
 bool is_success(const HttpResponse& response);
 
-// The whole body; a broken transfer gives its error text unchanged.
-Result<std::string> read_body(HttpResponse& response);
+// Pages and service answers are small: a longer body is refused, never held.
+inline constexpr uint64_t kPageBodyLimit = uint64_t{16} << 20;
+
+// The whole body; a broken transfer gives its error text unchanged, a body
+// longer than `limit` "answer larger than {n} MiB" (n = limit in whole MiB) as
+// soon as it is known.
+Result<std::string> read_body(HttpResponse& response, uint64_t limit = kPageBodyLimit);
 
 }  // namespace brevanta

@@ -407,14 +407,19 @@ TEST(HttpDownload, DiskReserveStopsDownloadsAndLeavesNothing) {
     auto saved = file_download(to_file, dir / "Song.sng", progress, full);
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error(), kDownloadDiskFullMessage);
+    auto unnamed = fetch(client, http_get(server.base() + path));
+    auto held = temp_download(unnamed, dir.path(), nullptr, full);
+    ASSERT_FALSE(held.ok());
+    EXPECT_EQ(held.error(), kDownloadDiskFullMessage);
   }
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{});
   EXPECT_TRUE(events.lines.empty()) << events.lines.front();
   // The usual reserve on this disk lets it through.
   auto fine = fetch(client, http_get(server.base() + "/chunked"));
-  auto saved = file_download(fine, dir / "Song.sng", progress);
-  ASSERT_TRUE(saved.ok()) << saved.error();
-  EXPECT_EQ(test::slurp(saved.value()), body);
+  auto held = temp_download(fine, dir.path(), nullptr);
+  ASSERT_TRUE(held.ok()) << held.error();
+  EXPECT_EQ(held.value().map().value().view(), body);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{}) << "the file has no name";
 }
 
 TEST(HttpDownload, ABodyThatDisagreesWithItsLengthIsNoSuccess) {
@@ -455,4 +460,44 @@ TEST(HttpDownload, ABodyThatDisagreesWithItsLengthIsNoSuccess) {
     EXPECT_TRUE(held.error().starts_with(c.error)) << held.error();
   }
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{});
+}
+
+TEST(HttpDownload, EndlessBodiesEndAtTheirCaps) {
+  FakeHttpServer server;
+  server.on("/endless", [](const HttpTestRequest&) {
+    HttpTestReply r;
+    r.framing = HttpTestReply::Framing::Chunked;
+    r.body = body_of(64 * 1024);
+    r.repeat = UINT64_MAX;
+    return r;
+  });
+  server.on("/announced", [](const HttpTestRequest&) {
+    HttpTestReply r;
+    r.body = body_of(2 << 20);
+    return r;
+  });
+  test::TempDir dir;
+  HttpClient client = client_of(HttpProfile::Plain);
+  Events events;
+  const ProgressReporter progress(events.sink(), ProgressKind::Chorus, "f");
+  const DiskLimits one_mib{.max_bytes = 1 << 20};
+  const auto get = [&](const std::string& path) { return fetch(client, http_get(server.base() + path)); };
+
+  auto page = get("/endless");
+  EXPECT_EQ(read_body(page).error(), "answer larger than 16 MiB");
+  auto small_page = get("/announced");
+  EXPECT_EQ(read_body(small_page, 1 << 20).error(), "answer larger than 1 MiB");
+  auto pack = get("/endless");
+  EXPECT_EQ(memory_download(pack, nullptr, 1 << 20).error(), kPackTooLargeMessage);
+  auto chart = get("/endless");
+  EXPECT_EQ(file_download(chart, dir / "Song.sng", progress, one_mib).error(), kFileTooLargeMessage);
+  auto file = get("/endless");
+  EXPECT_EQ(temp_download(file, dir.path(), nullptr, one_mib).error(), kFileTooLargeMessage);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{});
+
+  // A length announced above the cap fails before anything is written.
+  const size_t before = events.lines.size();
+  auto announced = get("/announced");
+  EXPECT_EQ(file_download(announced, dir / "Song.sng", progress, one_mib).error(), kFileTooLargeMessage);
+  EXPECT_EQ(events.lines.size(), before);
 }

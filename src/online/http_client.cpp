@@ -70,6 +70,10 @@ struct HttpResponse::Transfer {
   bool paused = false;
 
   bool overran = false;
+  // Bytes left on the connection can only be read as excess body on plain
+  // HTTP/1 with a Content-Length: TLS sends close_notify after the body, and
+  // HTTP/2 frames of its own.
+  bool may_peek = false;
 
   bool finished = false;
   CURLcode result = CURLE_OK;
@@ -99,6 +103,7 @@ struct HttpResponse::Transfer {
       headers.clear();
       saw_location = false;
       final_headers = false;
+      may_peek = false;
       status = 0;
       const size_t sp = line.find(' ');
       if (sp != std::string_view::npos) {
@@ -110,6 +115,7 @@ struct HttpResponse::Transfer {
     if (line.empty()) {
       const bool redirect = status >= 300 && status < 400 && status != 304 && saw_location;
       final_headers = status >= 200 && !redirect;
+      if (final_headers) may_peek = plain_http1_with_length();
       return;
     }
     const size_t colon = line.find(':');
@@ -118,6 +124,16 @@ struct HttpResponse::Transfer {
     std::string_view value = trim_blanks(line.substr(colon + 1));
     if (iequals(name, "location")) saw_location = true;
     headers.emplace_back(std::string(name), std::string(value));
+  }
+
+  bool plain_http1_with_length() const {
+    long version = 0;
+    char* scheme = nullptr;
+    curl_off_t length = -1;
+    return curl_easy_getinfo(easy, CURLINFO_HTTP_VERSION, &version) == CURLE_OK &&
+           (version == CURL_HTTP_VERSION_1_0 || version == CURL_HTTP_VERSION_1_1) &&
+           curl_easy_getinfo(easy, CURLINFO_SCHEME, &scheme) == CURLE_OK && scheme && iequals(scheme, "http") &&
+           curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0;
   }
 
   void step() {
@@ -135,7 +151,7 @@ struct HttpResponse::Transfer {
         finished = true;
         result = m->data.result;
         curl_socket_t fd = CURL_SOCKET_BAD;
-        if (result == CURLE_OK && curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &fd) == CURLE_OK &&
+        if (result == CURLE_OK && may_peek && curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &fd) == CURLE_OK &&
             bytes_waiting(fd))
           overran = true;
       }
@@ -154,7 +170,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 
 int on_close_socket(void* user, curl_socket_t fd) {
   auto* t = static_cast<HttpResponse::Transfer*>(user);
-  if (t->final_headers && bytes_waiting(fd)) t->overran = true;
+  if (t->final_headers && t->may_peek && bytes_waiting(fd)) t->overran = true;
   return ::close(fd);
 }
 

@@ -30,13 +30,14 @@ struct Fetcher {
   const ProgressReporter& progress;
   const std::filesystem::path& dest;
   uint64_t limit;
+  uint64_t keep_free;
 
   // The body in an unnamed file of the destination, with one event per chunk
   // and a final one with the byte count.
   Result<DownloadedFile> body(HttpResponse& response) const {
     auto file = temp_download(
         response, dest, [&](uint64_t received, uint64_t total) { progress.chunk(received, total); },
-        DiskLimits{.max_bytes = limit, .too_large = kPackTooLargeMessage});
+        DiskLimits{.max_bytes = limit, .too_large = kPackTooLargeMessage, .keep_free_bytes = keep_free});
     if (file) progress.send(file.value().size, file.value().size, true);
     return file;
   }
@@ -72,6 +73,7 @@ struct Installer {
   const ExtractOptions& extract;
   PackInstall result;
   size_t files = 0;
+  bool disk_full = false;
 
   // Empty files and HTML pages are passed over, for a folder (`skip_pages`)
   // without counting them.
@@ -89,13 +91,18 @@ struct Installer {
   }
 
   // Every candidate id that Drive serves as a file (not a page) becomes one
-  // file; the others are passed over.
+  // file; the others are passed over. A full disk ends the walk: the later
+  // files would not fit either.
   Status folder(const Fetcher& fetch, const PackRequest& request) {
     const auto candidates = drive_folder_candidates(fetch.folder_page(request.url), drive_folder_id(request.url));
     for (size_t k = 0; k < candidates.size() && k < kDriveFolderMaxFiles; ++k) {
       auto response = drive_file_fetch(fetch.client, fetch.hosts, candidates[k]);
       if (!response || !is_success(response.value())) continue;
       auto file = fetch.body(response.value());
+      if (!file && file.error() == kDownloadDiskFullMessage) {
+        disk_full = true;
+        break;
+      }
       if (!file) continue;
       if (auto added = add(request.name + " (" + std::to_string(k + 1) + ")", file.value(), true); !added)
         return added;
@@ -116,8 +123,8 @@ Result<PackOutcome> download_setlist_pack(AppState& state, const EmitEvent& emit
   auto client = HttpClient::make(HttpProfile::Cookies);
   if (!client) return fail(client.error());
   const ProgressReporter progress(emit, ProgressKind::Catalog, request.name);
-  const Fetcher fetch{client.value(), hosts, progress, dest, options.size_limit};
-  Installer install{dest, request.dest_dir, progress, options.extract, {}, 0};
+  const Fetcher fetch{client.value(), hosts, progress, dest, options.size_limit, options.keep_free_bytes};
+  Installer install{dest, request.dest_dir, progress, options.extract, {}, 0, false};
 
   auto add_single = [&](Result<DownloadedFile> file) -> Status {
     if (!file) return fail(file.error());
@@ -126,6 +133,8 @@ Result<PackOutcome> download_setlist_pack(AppState& state, const EmitEvent& emit
   switch (kind) {
     case PackLinkKind::DriveFolder:
       if (auto done = install.folder(fetch, request); !done) return fail(done.error());
+      if (install.disk_full && install.files == 0) return fail(std::string(kDownloadDiskFullMessage));
+      if (install.disk_full) install.result.note = std::string(kDownloadDiskFullMessage);
       if (install.files == 0) return to_browser(request.url, std::string(kDriveFolderNote));
       break;
     case PackLinkKind::DriveFile: {

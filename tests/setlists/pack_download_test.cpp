@@ -303,6 +303,24 @@ TEST(PackDownload, DriveFolderFilesAreInstalledOneByOneAndEndlessOnesSkipped) {
   EXPECT_EQ(top, (std::vector<std::string>{"Pack (1)", "Pack (3)"})) << "nothing of the endless file is left";
 }
 
+TEST(PackDownload, DriveFolderOnAFullDiskSaysSo) {
+  // Skipping the files one by one would end in "open it in your browser".
+  Packs p;
+  const std::string folder_id = "FOLDER_" + std::string(30, 'h');
+  const std::string page = "<html>'one_" + std::string(24, 'z') + "','two_" + std::string(24, 'z') + "'</html>";
+  p.server.on("/drive.google.com/drive/folders/" + folder_id,
+              [&](const HttpTestRequest&) { return HttpTestReply::text(page, "text/html"); });
+  p.server.on("/download", [](const HttpTestRequest&) { return file_reply(test::song_folders_zip({{"Song"}})); });
+  p.options.keep_free_bytes = UINT64_MAX / 2;
+  auto full = p.download("Pack", p.url("/drive.google.com/drive/folders/" + folder_id));
+  ASSERT_FALSE(full.ok());
+  EXPECT_EQ(full.error(), kDownloadDiskFullMessage);
+  size_t fetched = 0;
+  for (const auto& r : p.server.requests()) fetched += r.path == "/download";
+  EXPECT_EQ(fetched, 1u) << "the walk ends at the full disk";
+  EXPECT_EQ(listing(p.dest), std::vector<std::string>{});
+}
+
 TEST(PackDownload, DriveFolderWithoutFilesGoesToTheBrowser) {
   Packs p;
   std::string page;

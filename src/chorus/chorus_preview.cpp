@@ -76,12 +76,16 @@ Preview chorus_chart_preview(const Hosts& hosts, std::string_view md5) {
   std::vector<std::string> names;
   names.reserve(index.entries.size());
   for (const SngEntry& entry : index.entries) names.push_back(entry.name);
+  // One cap for the whole answer, as for local previews: an index may name
+  // the same large stem any number of times.
+  uint64_t budget = kPreviewSizeCap;
   for (const size_t i : pick_preview_files(names)) {
     const SngEntry& entry = index.entries[i];
     const uint64_t length = std::min(entry.length, kChorusPreviewStemBytes);
-    if (length == 0 || entry.offset > std::numeric_limits<uint64_t>::max() - (length - 1)) continue;
+    if (length == 0 || length > budget || entry.offset > std::numeric_limits<uint64_t>::max() - (length - 1)) continue;
     auto stem = range_fetch(client.value(), url, entry.offset, entry.offset + length - 1);
     if (!stem || stem->bytes.empty()) continue;
+    budget -= stem->bytes.size();
     unmask_sng_in_place(stem->bytes, sng_mask_table(index.mask), 0);
     preview.urls.push_back(data_url(audio_mime_type(lower_extension(entry.name)), stem->bytes));
   }

@@ -21,8 +21,9 @@ inline constexpr uint64_t kChorusPreviewStemBytes = 8 * 1024 * 1024;
 std::optional<std::string> chorus_chart_source_icon(const Hosts& hosts, std::string_view md5);
 
 // The chosen stems (the song stems, else the preview stem, else the first
-// audio member), at most 8 MiB of each, unmasked, as data URLs; playback
-// starts at the metadata's preview_start_time.
+// audio member), at most 8 MiB of each, unmasked, as data URLs; a stem that
+// would take the answer past kPreviewSizeCap is skipped. Playback starts at
+// the metadata's preview_start_time.
 Preview chorus_chart_preview(const Hosts& hosts, std::string_view md5);
 
 // preview_start_time as whole milliseconds: fractions dropped, negative and

@@ -1,6 +1,8 @@
 #include "online/http_client.hpp"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace brevanta {
 namespace {
@@ -23,6 +25,13 @@ std::string_view trim_blanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
   return s;
+}
+
+// Bytes still waiting on a connection whose response is complete are body
+// past its Content-Length: curl reads no further than the announced length.
+bool bytes_waiting(curl_socket_t fd) {
+  char byte = 0;
+  return fd != CURL_SOCKET_BAD && ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
 }
 
 CURLcode global_init() {
@@ -60,6 +69,12 @@ struct HttpResponse::Transfer {
   bool has_pending = false;
   bool paused = false;
 
+  bool overran = false;
+  // Bytes left on the connection can only be read as excess body on plain
+  // HTTP/1 with a Content-Length: TLS sends close_notify after the body, and
+  // HTTP/2 frames of its own.
+  bool may_peek = false;
+
   bool finished = false;
   CURLcode result = CURLE_OK;
   std::string multi_error;
@@ -88,6 +103,7 @@ struct HttpResponse::Transfer {
       headers.clear();
       saw_location = false;
       final_headers = false;
+      may_peek = false;
       status = 0;
       const size_t sp = line.find(' ');
       if (sp != std::string_view::npos) {
@@ -99,6 +115,7 @@ struct HttpResponse::Transfer {
     if (line.empty()) {
       const bool redirect = status >= 300 && status < 400 && status != 304 && saw_location;
       final_headers = status >= 200 && !redirect;
+      if (final_headers) may_peek = plain_http1_with_length();
       return;
     }
     const size_t colon = line.find(':');
@@ -107,6 +124,16 @@ struct HttpResponse::Transfer {
     std::string_view value = trim_blanks(line.substr(colon + 1));
     if (iequals(name, "location")) saw_location = true;
     headers.emplace_back(std::string(name), std::string(value));
+  }
+
+  bool plain_http1_with_length() const {
+    long version = 0;
+    char* scheme = nullptr;
+    curl_off_t length = -1;
+    return curl_easy_getinfo(easy, CURLINFO_HTTP_VERSION, &version) == CURLE_OK &&
+           (version == CURL_HTTP_VERSION_1_0 || version == CURL_HTTP_VERSION_1_1) &&
+           curl_easy_getinfo(easy, CURLINFO_SCHEME, &scheme) == CURLE_OK && scheme && iequals(scheme, "http") &&
+           curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0;
   }
 
   void step() {
@@ -123,6 +150,10 @@ struct HttpResponse::Transfer {
       if (m->msg == CURLMSG_DONE && m->easy_handle == easy) {
         finished = true;
         result = m->data.result;
+        curl_socket_t fd = CURL_SOCKET_BAD;
+        if (result == CURLE_OK && may_peek && curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &fd) == CURLE_OK &&
+            bytes_waiting(fd))
+          overran = true;
       }
     }
     if (!finished && !has_pending) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
@@ -135,6 +166,21 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<HttpResponse::Transfer*>(user);
   t->header_line(std::string_view(data, size * count));
   return size * count;
+}
+
+int on_close_socket(void* user, curl_socket_t fd) {
+  auto* t = static_cast<HttpResponse::Transfer*>(user);
+  if (t->final_headers && t->may_peek && bytes_waiting(fd)) t->overran = true;
+  return ::close(fd);
+}
+
+// When the excess came in one read with the rest, curl drops it and only says
+// so in its informational text ("Excess found in a read" and later wordings).
+int on_debug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+  constexpr std::string_view kExcess = "Excess found";
+  if (type == CURLINFO_TEXT && std::string_view(data, size).starts_with(kExcess))
+    static_cast<HttpResponse::Transfer*>(user)->overran = true;
+  return 0;
 }
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
@@ -216,6 +262,8 @@ uint64_t HttpResponse::announced_total() const {
   return static_cast<uint64_t>(length);
 }
 
+bool HttpResponse::overran() const { return t_->overran; }
+
 Result<std::optional<std::string>> HttpResponse::next_chunk() {
   Transfer& t = *t_;
   for (;;) {
@@ -292,6 +340,11 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
   set(CURLOPT_HEADERDATA, t.get());
   set(CURLOPT_WRITEFUNCTION, on_body);
   set(CURLOPT_WRITEDATA, t.get());
+  set(CURLOPT_CLOSESOCKETFUNCTION, on_close_socket);
+  set(CURLOPT_CLOSESOCKETDATA, t.get());
+  set(CURLOPT_DEBUGFUNCTION, on_debug);
+  set(CURLOPT_DEBUGDATA, t.get());
+  set(CURLOPT_VERBOSE, 1L);
 
   t->header_list = curl_slist_append(t->header_list, "Accept: */*");
   if (request.method == HttpMethod::Post) t->header_list = curl_slist_append(t->header_list, "Expect:");
@@ -315,12 +368,15 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
 
 bool is_success(const HttpResponse& response) { return response.status() >= 200 && response.status() <= 299; }
 
-Result<std::string> read_body(HttpResponse& response) {
+Result<std::string> read_body(HttpResponse& response, uint64_t limit) {
+  const auto too_large = [&] { return fail("answer larger than " + std::to_string(limit >> 20) + " MiB"); };
+  if (response.announced_total() > limit) return too_large();
   std::string body;
   for (;;) {
     auto chunk = response.next_chunk();
     if (!chunk) return fail(chunk.error());
     if (!chunk.value()) return body;
+    if (chunk.value()->size() > limit - body.size()) return too_large();
     body += *chunk.value();
   }
 }

@@ -63,6 +63,10 @@ class HttpResponse {
   std::optional<std::string_view> header(std::string_view name) const;
   // The exact body length the response announced (Content-Length), else 0.
   uint64_t announced_total() const;
+  // The server sent more body than its Content-Length announced; the bytes
+  // delivered stop at the announced length, so a reader must not take them
+  // for the whole file.
+  bool overran() const;
   // The next piece of the body as the transport delivered it; nothing at the
   // end. A broken transfer gives the transport's error text.
   Result<std::optional<std::string>> next_chunk();
@@ -92,7 +96,12 @@ class HttpClient {
 // Status in 200..299.
 bool is_success(const HttpResponse& response);
 
-// The whole body; a broken transfer gives its error text unchanged.
-Result<std::string> read_body(HttpResponse& response);
+// Pages and service answers are small: a longer body is refused, never held.
+inline constexpr uint64_t kPageBodyLimit = uint64_t{16} << 20;
+
+// The whole body; a broken transfer gives its error text unchanged, a body
+// longer than `limit` "answer larger than {n} MiB" (n = limit in whole MiB) as
+// soon as it is known.
+Result<std::string> read_body(HttpResponse& response, uint64_t limit = kPageBodyLimit);
 
 }  // namespace brevanta

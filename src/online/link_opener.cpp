@@ -92,7 +92,7 @@ Result<HttpResponse> drive_file_fetch(HttpClient& client, const Hosts& hosts, st
   if (!first || !is_html_content_type(first.value())) return first;
 
   auto page = read_body(first.value());
-  if (!page) return fail(page.error());
+  if (!page) return fail("Google Drive request failed: " + page.error());
   const std::string_view text = page.value();
   const size_t form_at = text.find("id=\"download-form\"");
   if (form_at == std::string_view::npos) return fail(std::string(kDriveUnexpectedPageMessage));
@@ -118,7 +118,7 @@ Result<HttpResponse> mediafire_fetch(HttpClient& client, std::string_view link) 
   auto first = send_wrapped(client, std::string(link), "Mediafire request failed: ");
   if (!first) return first;
   auto page = read_body(first.value());
-  if (!page) return fail(page.error());
+  if (!page) return fail("Mediafire request failed: " + page.error());
   const std::string_view text = page.value();
 
   const size_t marker = text.find("id=\"downloadButton\"");

@@ -28,7 +28,9 @@ Result<HttpResponse> open_link(HttpClient& client, const Hosts& hosts, std::stri
 std::optional<std::string> drive_file_id(std::string_view link);
 
 // The file, or, when Drive answers with its confirmation page, the answer to
-// that page's download form (sent once, with the page's hidden inputs).
+// that page's download form (sent once, with the page's hidden inputs). Pages
+// are read up to kPageBodyLimit: "Google Drive request failed: answer larger
+// than 16 MiB" (MediaFire alike).
 Result<HttpResponse> drive_file_fetch(HttpClient& client, const Hosts& hosts, std::string_view id);
 
 // The file behind the download button of a MediaFire page.

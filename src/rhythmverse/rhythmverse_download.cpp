@@ -44,10 +44,13 @@ Result<std::vector<Song>> download_rhythmverse_file(AppState& state, const EmitE
   if (!response) return fail(response.error());
 
   const ProgressReporter progress(emit, ProgressKind::RhythmVerse, request.file_id);
-  auto bytes =
-      memory_download(response.value(), [&](uint64_t received, uint64_t total) { progress.chunk(received, total); });
-  if (!bytes) return fail(bytes.error());
-  const std::string& data = bytes.value();
+  const DiskLimits limits{.max_bytes = request.size_limit};
+  auto file = temp_download(
+      response.value(), folder, [&](uint64_t received, uint64_t total) { progress.chunk(received, total); }, limits);
+  if (!file) return fail(file.error());
+  auto mapped = file.value().map();
+  if (!mapped) return fail(mapped.error());
+  const std::string_view data = mapped.value().view();
   progress.send(data.size(), data.size(), true);
 
   if (looks_like_html(data)) return fail(std::string(kNotDirectlyDownloadable));

@@ -8,6 +8,7 @@
 #include "commands/command.hpp"
 #include "core/result.hpp"
 #include "library/app_state.hpp"
+#include "online/download.hpp"
 #include "online/hosts.hpp"
 #include "online/http_client.hpp"
 #include "song/song.hpp"
@@ -22,10 +23,13 @@ struct RhythmVerseDownload {
   std::string download_url;  // recorded as given
   std::string file_name;     // the downloaded name, recorded as given
   std::string dest_dir;      // created when missing; also the songs' source
+  uint64_t size_limit = kFileDownloadLimit;
 };
 
-// The whole file is held in memory, then installed (archives unpacked into a
-// folder of their own). The songs found replace cached songs of the same id
+// The file streams into an unnamed file in the destination (so it counts
+// against that disk's free-space reserve and leaves nothing behind), then is
+// installed from a read-only mapping of it (archives unpacked into a folder
+// of their own). Errors beside the link opener's: those of temp_download. The songs found replace cached songs of the same id
 // and get one registry record each. An empty list when nothing in the file
 // was a song.
 Result<std::vector<Song>> download_rhythmverse_file(AppState& state, const EmitEvent& emit, const Hosts& hosts,

@@ -1,6 +1,7 @@
 #include "setlists/pack_download.hpp"
 
 #include <filesystem>
+#include <span>
 #include <vector>
 
 #include "core/json.hpp"
@@ -27,25 +28,29 @@ struct Fetcher {
   HttpClient& client;
   const Hosts& hosts;
   const ProgressReporter& progress;
+  const std::filesystem::path& dest;
   uint64_t limit;
+  uint64_t keep_free;
 
-  // The body with one event per chunk and a final one with the byte count.
-  Result<std::string> body(HttpResponse& response) const {
-    auto bytes = memory_download(
-        response, [&](uint64_t received, uint64_t total) { progress.chunk(received, total); }, limit);
-    if (bytes) progress.send(bytes.value().size(), bytes.value().size(), true);
-    return bytes;
+  // The body in an unnamed file of the destination, with one event per chunk
+  // and a final one with the byte count.
+  Result<DownloadedFile> body(HttpResponse& response) const {
+    auto file = temp_download(
+        response, dest, [&](uint64_t received, uint64_t total) { progress.chunk(received, total); },
+        DiskLimits{.max_bytes = limit, .too_large = kPackTooLargeMessage, .keep_free_bytes = keep_free});
+    if (file) progress.send(file.value().size, file.value().size, true);
+    return file;
   }
 
   // A single-file pack. A status outside 200..299 is an error here too: the
   // body of an error answer is not the pack and must not land in the library.
-  Result<std::string> single(Result<HttpResponse> response) const {
+  Result<DownloadedFile> single(Result<HttpResponse> response) const {
     if (!response) return fail(response.error());
     if (!is_success(response.value())) return fail(download_failed_status(response.value()));
     return body(response.value());
   }
 
-  Result<std::string> direct(const std::string& url) const {
+  Result<DownloadedFile> direct(const std::string& url) const {
     auto response = client.send(with_browser_agent(http_get(url)));
     if (!response) return fail("Download failed: " + response.error());
     return single(std::move(response));
@@ -57,20 +62,52 @@ struct Fetcher {
     auto page = memory_download(response.value(), nullptr, kFolderPageLimit);
     return page ? std::move(page.value()) : std::string();
   }
+};
+
+// Each file is installed as soon as it has arrived, so only one is open at a
+// time however many a folder holds.
+struct Installer {
+  const std::filesystem::path& dest;
+  const std::string& source;
+  const ProgressReporter& progress;
+  const ExtractOptions& extract;
+  PackInstall result;
+  size_t files = 0;
+  bool disk_full = false;
+
+  // Empty files and HTML pages are passed over, for a folder (`skip_pages`)
+  // without counting them.
+  Status add(std::string label, const DownloadedFile& file, bool skip_pages) {
+    auto mapped = file.map();
+    if (!mapped) return fail(mapped.error());
+    const PackFile one{std::move(label), mapped.value().view()};
+    if (skip_pages && (one.bytes.empty() || looks_like_html(one.bytes))) return {};
+    ++files;
+    auto installed = install_pack_files(std::span(&one, 1), dest, source, progress, extract);
+    if (!installed) return fail(installed.error());
+    for (auto& song : installed.value().songs) result.songs.push_back(std::move(song));
+    if (!result.note) result.note = std::move(installed.value().note);
+    return {};
+  }
 
   // Every candidate id that Drive serves as a file (not a page) becomes one
-  // file; the others are passed over.
-  std::vector<PackFile> folder(const PackRequest& request) const {
-    const auto candidates = drive_folder_candidates(folder_page(request.url), drive_folder_id(request.url));
-    std::vector<PackFile> files;
+  // file; the others are passed over. A full disk ends the walk: the later
+  // files would not fit either.
+  Status folder(const Fetcher& fetch, const PackRequest& request) {
+    const auto candidates = drive_folder_candidates(fetch.folder_page(request.url), drive_folder_id(request.url));
     for (size_t k = 0; k < candidates.size() && k < kDriveFolderMaxFiles; ++k) {
-      auto response = drive_file_fetch(client, hosts, candidates[k]);
+      auto response = drive_file_fetch(fetch.client, fetch.hosts, candidates[k]);
       if (!response || !is_success(response.value())) continue;
-      auto bytes = body(response.value());
-      if (!bytes || bytes.value().empty() || looks_like_html(bytes.value())) continue;
-      files.push_back({request.name + " (" + std::to_string(k + 1) + ")", std::move(bytes.value())});
+      auto file = fetch.body(response.value());
+      if (!file && file.error() == kDownloadDiskFullMessage) {
+        disk_full = true;
+        break;
+      }
+      if (!file) continue;
+      if (auto added = add(request.name + " (" + std::to_string(k + 1) + ")", file.value(), true); !added)
+        return added;
     }
-    return files;
+    return {};
   }
 };
 
@@ -86,18 +123,19 @@ Result<PackOutcome> download_setlist_pack(AppState& state, const EmitEvent& emit
   auto client = HttpClient::make(HttpProfile::Cookies);
   if (!client) return fail(client.error());
   const ProgressReporter progress(emit, ProgressKind::Catalog, request.name);
-  const Fetcher fetch{client.value(), hosts, progress, options.size_limit};
+  const Fetcher fetch{client.value(), hosts, progress, dest, options.size_limit, options.keep_free_bytes};
+  Installer install{dest, request.dest_dir, progress, options.extract, {}, 0, false};
 
-  std::vector<PackFile> files;
-  auto add_single = [&](Result<std::string> bytes) -> Status {
-    if (!bytes) return fail(bytes.error());
-    files.push_back({request.name, std::move(bytes.value())});
-    return {};
+  auto add_single = [&](Result<DownloadedFile> file) -> Status {
+    if (!file) return fail(file.error());
+    return install.add(request.name, file.value(), false);
   };
   switch (kind) {
     case PackLinkKind::DriveFolder:
-      files = fetch.folder(request);
-      if (files.empty()) return to_browser(request.url, std::string(kDriveFolderNote));
+      if (auto done = install.folder(fetch, request); !done) return fail(done.error());
+      if (install.disk_full && install.files == 0) return fail(std::string(kDownloadDiskFullMessage));
+      if (install.disk_full) install.result.note = std::string(kDownloadDiskFullMessage);
+      if (install.files == 0) return to_browser(request.url, std::string(kDriveFolderNote));
       break;
     case PackLinkKind::DriveFile: {
       const auto id = drive_file_id(request.url);
@@ -118,10 +156,9 @@ Result<PackOutcome> download_setlist_pack(AppState& state, const EmitEvent& emit
       return to_browser(request.url);
   }
 
-  auto installed = install_pack_files(files, dest, request.dest_dir, progress, options.extract);
-  if (!installed) return fail(installed.error());
-  PackOutcome outcome{installed.value().songs.size(), std::nullopt, std::move(installed.value().note)};
-  if (auto merged = merge_songs_by_id(state, std::move(installed.value().songs)); !merged) return fail(merged.error());
+  PackInstall& installed = install.result;
+  PackOutcome outcome{installed.songs.size(), std::nullopt, std::move(installed.note)};
+  if (auto merged = merge_songs_by_id(state, std::move(installed.songs)); !merged) return fail(merged.error());
   return outcome;
 }
 

@@ -34,11 +34,14 @@ struct PackOutcome {
 
 struct PackOptions {
   uint64_t size_limit = kPackDownloadLimit;  // per downloaded file
+  uint64_t keep_free_bytes = kDownloadKeepFree;
   ExtractOptions extract;                    // caps and fallback programs for archives
 };
 
 // The songs found replace cached songs of the same id, once, at the end.
-// Pack downloads are not entered in the download registry.
+// Pack downloads are not entered in the download registry. A Drive folder
+// stops at the first file that finds the disk nearly full: an error when no
+// file got in, else the note.
 Result<PackOutcome> download_setlist_pack(AppState& state, const EmitEvent& emit, const Hosts& hosts,
                                           const PackRequest& request, const PackOptions& options = {});
 

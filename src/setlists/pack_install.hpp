@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/result.hpp"
@@ -16,8 +17,8 @@
 namespace brevanta {
 
 struct PackFile {
-  std::string label;  // the pack's name, or "{name} ({k})" for the k-th file of a Drive folder
-  std::string bytes;
+  std::string label;        // the pack's name, or "{name} ({k})" for the k-th file of a Drive folder
+  std::string_view bytes;  // held by the caller (a mapped download)
 };
 
 struct PackInstall {

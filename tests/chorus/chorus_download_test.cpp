@@ -160,7 +160,7 @@ TEST(ChorusDownload, ErrorTexts) {
   EXPECT_EQ(app.error("download_chart", download_args("gone", "S", lib.path(), false)), "Download failed (HTTP 404)");
   EXPECT_TRUE(app.error("download_chart", download_args("cut", "Cut", lib.path(), false))
                   .starts_with("Download interrupted: "));
-  EXPECT_TRUE(std::filesystem::exists(lib / "Cut.sng.part"));  // left for the next attempt to truncate
+  EXPECT_FALSE(std::filesystem::exists(lib / "Cut.sng.part"));
   EXPECT_FALSE(std::filesystem::exists(lib / "Cut.sng"));
   EXPECT_EQ(app.error("download_chart", R"({"md5":"x","filename":"S","destDir":"/tmp"})"),
             "command download_chart missing required key noVideo");

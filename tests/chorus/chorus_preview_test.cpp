@@ -186,6 +186,31 @@ TEST(ChorusPreview, StemsAreCutAt8MiBAndFailedStemsSkipped) {
                                    std::to_string(layout.data_offsets[0] + kChorusPreviewStemBytes - 1));
 }
 
+TEST(ChorusPreview, OneCapForAllStemsEvenWhenTheIndexRepeatsOne) {
+  // A hundred entries naming one stem of just over 1 MiB: 63 of them fit the
+  // cap, the small stem after them still does.
+  const std::string stem(size_t{1 << 20} + 1, 's');
+  std::vector<test::SngPackMember> members{{"guitar.ogg", stem}};
+  for (int i = 1; i < 100; ++i) members.push_back({"guitar.ogg", ""});
+  members.push_back({"drums.ogg", "drums"});
+  test::SngLayout layout;
+  std::string file = sng({}, members, &layout);
+  for (size_t i = 1; i < 100; ++i) {
+    const size_t size_at = layout.entry_offsets[i] + 1 + std::string_view("guitar.ogg").size();
+    test::patch_le(file, size_at, stem.size(), 8);
+    test::patch_le(file, size_at + 8, layout.data_offsets[0], 8);
+  }
+  FileStore store;
+  store.put("many", file);
+  const Preview preview = chorus_chart_preview(hosts_from_environment(), "many");
+  const uint64_t fitting = kPreviewSizeCap / stem.size();
+  ASSERT_EQ(fitting, 63u);
+  ASSERT_EQ(preview.urls.size(), fitting + 1);
+  EXPECT_EQ(preview.urls.front(), audio_url("audio/ogg", stem));
+  EXPECT_EQ(preview.urls.back(), audio_url("audio/ogg", "drums"));
+  EXPECT_EQ(store.ranges().size(), 1 + fitting + 1) << "nothing is fetched past the cap";
+}
+
 TEST(ChorusPreview, ServerThatIgnoresRangesStillGivesTheRightStems) {
   FileStore store;
   store.put("plain", sng({{"preview_start_time", "42"}}, {{"song.ogg", "first-stem"}, {"guitar.ogg", "second"}}),

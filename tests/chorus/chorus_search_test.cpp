@@ -131,6 +131,10 @@ TEST(ChorusSearch, ErrorTexts) {
     EXPECT_EQ(app.error("search_chorus", args), "Chorus Encore search failed (HTTP 503)");
   }
   {
+    SearchService service(HttpTestReply::endless("application/json"));
+    EXPECT_EQ(app.error("search_chorus", args), "Unexpected response from Chorus Encore: answer larger than 16 MiB");
+  }
+  {
     SearchService service(HttpTestReply::text("<html>maintenance</html>", "text/html"));
     EXPECT_EQ(app.error("search_chorus", args), "Unexpected response from Chorus Encore: Invalid value. (at byte 0)");
   }

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <future>
 #include <mutex>
 
 #include "online/download.hpp"
 #include "online/progress.hpp"
+#include "online/unique_fd.hpp"
 #include "support/files.hpp"
 #include "support/http_fake_server.hpp"
 #include "support/temp_dir.hpp"
@@ -45,6 +50,13 @@ std::string body_of(size_t n) {
   std::string s(n, '\0');
   for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + i % 26);
   return s;
+}
+
+std::vector<std::string> names_in(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // A port that refuses connections: a server that has already gone.
@@ -272,7 +284,7 @@ TEST(HttpDownload, FileDownloadThroughPartFile) {
   auto failed = file_download(cut, dir / "Cut.sng", progress);
   ASSERT_FALSE(failed.ok());
   EXPECT_TRUE(failed.error().starts_with("Download interrupted: ")) << failed.error();
-  EXPECT_TRUE(std::filesystem::exists(dir / "Cut.sng.part")) << "left where it is";
+  EXPECT_FALSE(std::filesystem::exists(dir / "Cut.sng.part")) << "a failed download leaves nothing behind";
   EXPECT_FALSE(std::filesystem::exists(dir / "Cut.sng"));
   for (size_t i = before; i < events.lines.size(); ++i)
     EXPECT_EQ(events.lines[i].find("\"done\":true"), std::string::npos) << "no event marks a failure";
@@ -332,4 +344,160 @@ TEST(HttpDownload, ConcurrentDownloadsKeepTheirKeys) {
   }
   EXPECT_EQ(last_one, body.size());
   EXPECT_EQ(last_two, body.size());
+}
+
+TEST(HttpDownload, PartNameHeldByAFifoNeverBlocks) {
+  // Without a reader, opening the FIFO for writing would wait for one; with
+  // one, the body would go down the pipe and the pipe be renamed into place.
+  FakeHttpServer server;
+  const std::string body = body_of(30000);
+  server.on("/chart.sng", [&](const HttpTestRequest&) {
+    HttpTestReply r;
+    r.body = body;
+    return r;
+  });
+  for (const bool with_reader : {false, true}) {
+    SCOPED_TRACE(with_reader ? "with a reader" : "without a reader");
+    test::TempDir dir;
+    const auto fifo = dir / "Song.sng.part";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    UniqueFd reader(with_reader ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1);
+    Events events;
+    const ProgressReporter progress(events.sink(), ProgressKind::Chorus, "f");
+    HttpClient client = client_of(HttpProfile::Plain);
+    auto response = fetch(client, http_get(server.base() + "/chart.sng"));
+    auto running = std::async(std::launch::async, [&] { return file_download(response, dir / "Song.sng", progress); });
+    if (running.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
+      const UniqueFd release(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));  // lets the writer go on
+      running.wait();
+      FAIL() << "the download blocked on the FIFO";
+    }
+    auto saved = running.get();
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "Song.sng"));
+    EXPECT_EQ(test::slurp(dir / "Song.sng"), body);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"Song.sng"});
+  }
+}
+
+TEST(HttpDownload, DiskReserveStopsDownloadsAndLeavesNothing) {
+  FakeHttpServer server;
+  const std::string body = body_of(30000);
+  server.on("/length", [&](const HttpTestRequest&) {
+    HttpTestReply r;
+    r.body = body;
+    return r;
+  });
+  server.on("/chunked", [&](const HttpTestRequest&) {
+    HttpTestReply r;
+    r.body = body;
+    r.framing = HttpTestReply::Framing::Chunked;
+    return r;
+  });
+  // A reserve no disk has: the announced length fails before the first
+  // write, a body of unknown length at its first chunk.
+  const DiskLimits full{.keep_free_bytes = UINT64_MAX / 2};
+  test::TempDir dir;
+  HttpClient client = client_of(HttpProfile::Plain);
+  Events events;
+  const ProgressReporter progress(events.sink(), ProgressKind::Chorus, "f");
+  for (const std::string path : {"/length", "/chunked"}) {
+    SCOPED_TRACE(path);
+    auto to_file = fetch(client, http_get(server.base() + path));
+    auto saved = file_download(to_file, dir / "Song.sng", progress, full);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error(), kDownloadDiskFullMessage);
+    auto unnamed = fetch(client, http_get(server.base() + path));
+    auto held = temp_download(unnamed, dir.path(), nullptr, full);
+    ASSERT_FALSE(held.ok());
+    EXPECT_EQ(held.error(), kDownloadDiskFullMessage);
+  }
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{});
+  EXPECT_TRUE(events.lines.empty()) << events.lines.front();
+  // The usual reserve on this disk lets it through.
+  auto fine = fetch(client, http_get(server.base() + "/chunked"));
+  auto held = temp_download(fine, dir.path(), nullptr);
+  ASSERT_TRUE(held.ok()) << held.error();
+  EXPECT_EQ(held.value().map().value().view(), body);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{}) << "the file has no name";
+}
+
+TEST(HttpDownload, ABodyThatDisagreesWithItsLengthIsNoSuccess) {
+  FakeHttpServer server;
+  const std::string body = body_of(200);
+  const auto lying = [&](size_t announced) {
+    return [&body, announced](const HttpTestRequest&) {
+      HttpTestReply r;
+      r.framing = HttpTestReply::Framing::Close;
+      r.headers.emplace_back("Content-Length", std::to_string(announced));
+      r.body = body;
+      return r;
+    };
+  };
+  server.on("/short", lying(100));  // curl stops at 100 bytes and would call that the file
+  server.on("/long", lying(400));
+  struct Case {
+    std::string path;
+    std::string error;  // a prefix
+  };
+  const Case cases[] = {
+      {"/short", "Download incomplete: the server sent more than the 100 bytes it announced."},
+      {"/long", "Download interrupted: "},
+  };
+  test::TempDir dir;
+  HttpClient client = client_of(HttpProfile::Plain);
+  Events events;
+  const ProgressReporter progress(events.sink(), ProgressKind::Chorus, "f");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto to_file = fetch(client, http_get(server.base() + c.path));
+    auto saved = file_download(to_file, dir / "Song.sng", progress);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_TRUE(saved.error().starts_with(c.error)) << saved.error();
+    auto to_memory = fetch(client, http_get(server.base() + c.path));
+    auto held = memory_download(to_memory, nullptr);
+    ASSERT_FALSE(held.ok());
+    EXPECT_TRUE(held.error().starts_with(c.error)) << held.error();
+  }
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{});
+}
+
+TEST(HttpDownload, EndlessBodiesEndAtTheirCaps) {
+  FakeHttpServer server;
+  server.on("/endless", [](const HttpTestRequest&) {
+    HttpTestReply r;
+    r.framing = HttpTestReply::Framing::Chunked;
+    r.body = body_of(64 * 1024);
+    r.repeat = UINT64_MAX;
+    return r;
+  });
+  server.on("/announced", [](const HttpTestRequest&) {
+    HttpTestReply r;
+    r.body = body_of(2 << 20);
+    return r;
+  });
+  test::TempDir dir;
+  HttpClient client = client_of(HttpProfile::Plain);
+  Events events;
+  const ProgressReporter progress(events.sink(), ProgressKind::Chorus, "f");
+  const DiskLimits one_mib{.max_bytes = 1 << 20};
+  const auto get = [&](const std::string& path) { return fetch(client, http_get(server.base() + path)); };
+
+  auto page = get("/endless");
+  EXPECT_EQ(read_body(page).error(), "answer larger than 16 MiB");
+  auto small_page = get("/announced");
+  EXPECT_EQ(read_body(small_page, 1 << 20).error(), "answer larger than 1 MiB");
+  auto pack = get("/endless");
+  EXPECT_EQ(memory_download(pack, nullptr, 1 << 20).error(), kPackTooLargeMessage);
+  auto chart = get("/endless");
+  EXPECT_EQ(file_download(chart, dir / "Song.sng", progress, one_mib).error(), kFileTooLargeMessage);
+  auto file = get("/endless");
+  EXPECT_EQ(temp_download(file, dir.path(), nullptr, one_mib).error(), kFileTooLargeMessage);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{});
+
+  // A length announced above the cap fails before anything is written.
+  const size_t before = events.lines.size();
+  auto announced = get("/announced");
+  EXPECT_EQ(file_download(announced, dir / "Song.sng", progress, one_mib).error(), kFileTooLargeMessage);
+  EXPECT_EQ(events.lines.size(), before);
 }

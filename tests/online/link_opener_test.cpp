@@ -137,6 +137,7 @@ TEST(LinkOpener, DriveAnswers) {
                                  "text/html");
     // Not visible ASCII: not taken for the confirmation page.
     if (q.query.starts_with("id=ODDTYPE&")) return HttpTestReply::text("<html>odd", "text/html; x=\x01");
+    if (q.query.starts_with("id=ENDLESS&")) return HttpTestReply::endless("text/html");
     return HttpTestReply::text("unexpected");
   });
   server.on("/signin", [](const HttpTestRequest&) {
@@ -153,6 +154,8 @@ TEST(LinkOpener, DriveAnswers) {
   EXPECT_EQ(opened_body(client, hosts, "https://drive.google.com/drive/folders/1AbCdEf"),
             "error: " + std::string(kDriveFolderMessage));
   EXPECT_EQ(opened_body(client, hosts, "https://drive.google.com/open?id=ODDTYPE"), "<html>odd");
+  EXPECT_EQ(opened_body(client, hosts, "https://drive.google.com/open?id=ENDLESS"),
+            "error: Google Drive request failed: answer larger than 16 MiB");
 
   // The confirmation happens once: a sign-in page behind it is handed back,
   // and the callers recognise it as HTML.
@@ -200,6 +203,7 @@ TEST(LinkOpener, MediafirePageLeadsToTheFile) {
   server.on("/mediafire.com/file/nohref", [](const HttpTestRequest&) {
     return HttpTestReply::text(R"(<html><a id="downloadButton">x</a></html>)", "text/html");
   });
+  server.on("/mediafire.com/file/endless", [](const HttpTestRequest&) { return HttpTestReply::endless("text/html"); });
   server.on("/dl/Song.rar", [](const HttpTestRequest& q) {
     return HttpTestReply::text("Rar!\x1A\x07 from " + q.header("User-Agent").value_or("-"));
   });
@@ -212,6 +216,8 @@ TEST(LinkOpener, MediafirePageLeadsToTheFile) {
             "error: Could not find the Mediafire download link");
   EXPECT_EQ(opened_body(client, hosts, server.base() + "/mediafire.com/file/nohref"),
             "error: Could not find the Mediafire download link");
+  EXPECT_EQ(opened_body(client, hosts, server.base() + "/mediafire.com/file/endless"),
+            "error: Mediafire request failed: answer larger than 16 MiB");
 
   auto gone = mediafire_fetch(client, "http://127.0.0.1:1/mediafire.com/x");
   ASSERT_FALSE(gone.ok());

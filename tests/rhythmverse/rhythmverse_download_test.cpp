@@ -196,3 +196,17 @@ TEST(RhythmVerseDownload, TwoAtOnceKeepTheirOwnEventsAndBothLand) {
   ASSERT_EQ(saved.downloads.size(), 2u);
   EXPECT_NE(saved.downloads[0].path, saved.downloads[1].path);
 }
+
+TEST(RhythmVerseDownload, EndlessFileStopsAtItsCapAndLeavesNothing) {
+  Site site;
+  site.server.on("/endless", [](const HttpTestRequest&) { return HttpTestReply::endless("application/zip"); });
+  test::ServiceApp app;
+  TempDir lib;
+  RhythmVerseDownload request{"7", "/endless", "x.zip", lib.path().string()};
+  request.size_limit = 4 << 20;
+  auto got = download_rhythmverse_file(*app.state, app.emit, hosts_from_environment(), request);
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error(), kFileTooLargeMessage);
+  EXPECT_TRUE(folder_is_empty(lib.path()));
+  EXPECT_EQ(RhythmVerseDownload{}.size_limit, kFileDownloadLimit);
+}

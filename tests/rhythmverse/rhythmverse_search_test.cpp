@@ -121,6 +121,7 @@ TEST(RhythmVerseSearch, ErrorTexts) {
       {HttpTestReply::text("<!DOCTYPE html>"), "Unexpected RhythmVerse response: Invalid value. (at byte 0)"},
       {HttpTestReply::text(R"({"data":{}} x)"),
        "Unexpected RhythmVerse response: The document root must not be followed by other values. (at byte 12)"},
+      {HttpTestReply::endless("application/json"), "Unexpected RhythmVerse response: answer larger than 16 MiB"},
   };
   for (const auto& [reply, error] : cases) {
     Site site(reply);

@@ -169,7 +169,7 @@ TEST(PackDownload, DownloadErrorsEndTheCommand) {
   Packs p;
   p.server.on("/gone.zip", [](const HttpTestRequest&) { return status_reply(404, "no"); });
   p.server.on("/cut.zip", [](const HttpTestRequest&) {
-    HttpTestReply r = file_reply(std::string(10000, 'z'));
+    HttpTestReply r = file_reply(std::string(900, 'z'));
     r.cut_after = 100;
     return r;
   });
@@ -274,6 +274,51 @@ TEST(PackDownload, DriveFolderFilesAreLabelledByTheirPosition) {
     if (r.path == "/download") asked.push_back(r.query.substr(3, r.query.find('&') - 3));
   }
   EXPECT_EQ(asked, ids);  // page order, each once, never the folder itself
+}
+
+TEST(PackDownload, DriveFolderFilesAreInstalledOneByOneAndEndlessOnesSkipped) {
+  // Holding every file until the last arrived made a folder of large files
+  // cost their sum in memory: each is installed before the next is asked for.
+  Packs p;
+  p.options.size_limit = 1 << 20;
+  const std::string folder_id = "FOLDER_" + std::string(30, 'g');
+  std::vector<std::string> ids;
+  for (int i = 1; i <= 3; ++i) ids.push_back("file" + std::to_string(i) + "_" + std::string(24, 'y'));
+  const std::string page = "<html>'" + ids[0] + "','" + ids[1] + "','" + ids[2] + "'</html>";
+  p.server.on("/drive.google.com/drive/folders/" + folder_id,
+              [&](const HttpTestRequest&) { return HttpTestReply::text(page, "text/html"); });
+  std::vector<bool> first_installed_when_asked;
+  p.server.on("/download", [&](const HttpTestRequest& r) {
+    if (r.query.find(ids[0]) != std::string::npos) return file_reply(test::song_folders_zip({{"Song 1"}}));
+    first_installed_when_asked.push_back(fs::is_directory(p.dest / "Pack (1)"));
+    if (r.query.find(ids[1]) != std::string::npos) return HttpTestReply::endless("application/octet-stream");
+    return file_reply(test::song_folders_zip({{"Song 3"}}));
+  });
+  EXPECT_EQ(outcome_json(p.ok("Pack", p.url("/drive.google.com/drive/folders/" + folder_id))),
+            R"({"songsAdded":2,"openInBrowser":null,"note":null})");
+  EXPECT_EQ(first_installed_when_asked, (std::vector<bool>{true, true}));
+  std::vector<std::string> top;
+  for (const auto& e : fs::directory_iterator(p.dest)) top.push_back(e.path().filename().string());
+  std::sort(top.begin(), top.end());
+  EXPECT_EQ(top, (std::vector<std::string>{"Pack (1)", "Pack (3)"})) << "nothing of the endless file is left";
+}
+
+TEST(PackDownload, DriveFolderOnAFullDiskSaysSo) {
+  // Skipping the files one by one would end in "open it in your browser".
+  Packs p;
+  const std::string folder_id = "FOLDER_" + std::string(30, 'h');
+  const std::string page = "<html>'one_" + std::string(24, 'z') + "','two_" + std::string(24, 'z') + "'</html>";
+  p.server.on("/drive.google.com/drive/folders/" + folder_id,
+              [&](const HttpTestRequest&) { return HttpTestReply::text(page, "text/html"); });
+  p.server.on("/download", [](const HttpTestRequest&) { return file_reply(test::song_folders_zip({{"Song"}})); });
+  p.options.keep_free_bytes = UINT64_MAX / 2;
+  auto full = p.download("Pack", p.url("/drive.google.com/drive/folders/" + folder_id));
+  ASSERT_FALSE(full.ok());
+  EXPECT_EQ(full.error(), kDownloadDiskFullMessage);
+  size_t fetched = 0;
+  for (const auto& r : p.server.requests()) fetched += r.path == "/download";
+  EXPECT_EQ(fetched, 1u) << "the walk ends at the full disk";
+  EXPECT_EQ(listing(p.dest), std::vector<std::string>{});
 }
 
 TEST(PackDownload, DriveFolderWithoutFilesGoesToTheBrowser) {

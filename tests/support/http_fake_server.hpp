@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -53,11 +54,21 @@ struct HttpTestReply {
   size_t piece = 0;                 // body written in pieces of this size (0: at once)
   std::optional<size_t> cut_after;  // body bytes sent before the connection is dropped
   std::chrono::milliseconds hold{0};  // silence before that drop
+  // The body sent this many times over; without a length framing and with
+  // UINT64_MAX it never ends (the client has to hang up).
+  uint64_t repeat = 1;
 
   static HttpTestReply text(std::string body, std::string type = "text/plain") {
     HttpTestReply r;
     r.headers.emplace_back("Content-Type", std::move(type));
     r.body = std::move(body);
+    return r;
+  }
+  // A chunked body that never ends.
+  static HttpTestReply endless(std::string type) {
+    HttpTestReply r = text(std::string(64 * 1024, 'x'), std::move(type));
+    r.framing = Framing::Chunked;
+    r.repeat = UINT64_MAX;
     return r;
   }
   static HttpTestReply redirect(std::string location, int status = 302) {
@@ -139,22 +150,24 @@ inline void write_reply(int fd, const HttpTestReply& r) {
   std::string head = "HTTP/1.1 " + std::to_string(r.status) + " Answer\r\n";
   for (const auto& [n, v] : r.headers) head += n + ": " + v + "\r\n";
   using F = HttpTestReply::Framing;
-  if (r.framing == F::Length) head += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
+  if (r.framing == F::Length) head += "Content-Length: " + std::to_string(r.body.size() * r.repeat) + "\r\n";
   if (r.framing == F::Chunked) head += "Transfer-Encoding: chunked\r\n";
   head += "Connection: close\r\n\r\n";
   if (!send_all(fd, head)) return;
   const size_t limit = r.cut_after.value_or(r.body.size());
   const size_t piece = r.piece ? r.piece : std::max<size_t>(r.body.size(), 1);
-  for (size_t at = 0; at < limit; at += piece) {
-    const std::string_view part = std::string_view(r.body).substr(at, std::min(piece, limit - at));
-    if (r.framing == F::Chunked) {
-      char size[32];
-      std::snprintf(size, sizeof size, "%zx\r\n", part.size());
-      if (!send_all(fd, size) || !send_all(fd, part) || !send_all(fd, "\r\n")) return;
-    } else if (!send_all(fd, part)) {
-      return;
+  for (uint64_t round = 0; round < r.repeat; ++round) {
+    for (size_t at = 0; at < limit; at += piece) {
+      const std::string_view part = std::string_view(r.body).substr(at, std::min(piece, limit - at));
+      if (r.framing == F::Chunked) {
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx\r\n", part.size());
+        if (!send_all(fd, size) || !send_all(fd, part) || !send_all(fd, "\r\n")) return;
+      } else if (!send_all(fd, part)) {
+        return;
+      }
+      if (r.piece) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    if (r.piece) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   if (r.framing == F::Chunked && !r.cut_after) send_all(fd, "0\r\n\r\n");
   std::this_thread::sleep_for(r.hold);

@@ -52,7 +52,13 @@ class EntryData {
       return known->second;
     }
     if (!entry.downloadUrl.empty()) {
-      if (auto data = download(entry)) return install(*data, entry);
+      // Mapped from an unnamed file in the library folder: no heap copy of a large song.
+      auto file = download(entry);
+      if (!file) return {};
+      auto mapped = file->map();
+      // A sign-in or error page is not the song; it must not land in the library.
+      if (!mapped || looks_like_html(mapped.value().view())) return {};
+      return install(mapped.value().view(), entry);
     }
     return {};
   }
@@ -63,7 +69,7 @@ class EntryData {
     return songs ? std::move(songs.value()) : std::vector<Song>{};
   }
 
-  std::optional<std::string> download(const ImportEntry& entry) {
+  std::optional<DownloadedFile> download(const ImportEntry& entry) {
     if (!client_) {
       auto made = HttpClient::make(HttpProfile::Cookies);
       if (!made) return std::nullopt;
@@ -73,10 +79,9 @@ class EntryData {
                         ? open_rhythmverse_file(*client_, hosts_, entry.downloadUrl)
                         : client_->send(with_browser_agent(http_get(entry.downloadUrl)));
     if (!response || !is_success(response.value())) return std::nullopt;
-    auto bytes = memory_download(response.value(), nullptr, kPackDownloadLimit);
-    // A sign-in or error page is not the song; it must not land in the library.
-    if (!bytes || looks_like_html(bytes.value())) return std::nullopt;
-    return std::move(bytes.value());
+    auto file = temp_download(response.value(), dest_, nullptr, DiskLimits{.max_bytes = kPackDownloadLimit});
+    if (!file) return std::nullopt;
+    return std::move(file.value());
   }
 
   const BundleFile& bundle_;

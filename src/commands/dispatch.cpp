@@ -1,24 +1,63 @@
 #include "commands/dispatch.hpp"
 
-#include <thread>
+#include <system_error>
 
 namespace brevanta {
 
-void Runtime::spawn(Task task) {
+Runtime::~Runtime() {
   {
     std::lock_guard lock(mutex_);
-    ++running_;
+    stopping_ = true;
   }
-  std::thread([this, task = std::move(task)] {
-    task();
+  wake_.notify_all();
+  for (auto& worker : workers_) worker.join();
+}
+
+Status Runtime::spawn(Task task) {
+  std::unique_lock lock(mutex_);
+  if (unfinished_ >= max_workers_ + max_queued_) return fail(std::string(kBusy));
+  queue_.push_back(std::move(task));
+  // Queued tasks beyond the waiting workers need a new one while there is room.
+  if (queue_.size() > waiting_workers_ && workers_.size() < max_workers_) {
+    try {
+      workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      queue_.pop_back();
+      return fail(std::string(kBusy));
+    }
+  }
+  ++unfinished_;
+  lock.unlock();
+  wake_.notify_one();
+  return {};
+}
+
+void Runtime::work() {
+  for (;;) {
+    Task task;
+    {
+      std::unique_lock lock(mutex_);
+      ++waiting_workers_;
+      wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      --waiting_workers_;
+      if (queue_.empty()) return;
+      task = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    // A task that throws must not end the process nor this worker.
+    try {
+      task();
+    } catch (...) {
+    }
+    task = nullptr;
     std::lock_guard lock(mutex_);
-    if (--running_ == 0) idle_.notify_all();
-  }).detach();
+    if (--unfinished_ == 0) idle_.notify_all();
+  }
 }
 
 void Runtime::wait_idle() {
   std::unique_lock lock(mutex_);
-  idle_.wait(lock, [&] { return running_ == 0; });
+  idle_.wait(lock, [&] { return unfinished_ == 0; });
 }
 
 Answer run_command(const Command& command, CommandContext& context, std::string_view args_json) {
@@ -45,14 +84,14 @@ void dispatch(Runtime& runtime, AppState& state, const EmitEvent& emit, std::str
     reply(fail("Command " + name + " not found"));
     return;
   }
-  auto job = [command, &state, &emit, args = std::move(args_json), reply = std::move(reply)] {
+  auto job = [command, &state, &emit, args = std::move(args_json), reply] {
     CommandContext context{state, emit};
     reply(run_command(*command, context, args));
   };
   if (command->runs == Runs::Sync) {
     runtime.on_main(std::move(job));
-  } else {
-    runtime.spawn(std::move(job));
+  } else if (auto accepted = runtime.spawn(std::move(job)); !accepted) {
+    reply(fail(accepted.error()));
   }
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <sstream>
+#include <stdexcept>
 
 #include "commands/headless.hpp"
 #include "library/state_files.hpp"
@@ -135,7 +138,7 @@ TEST(Runtime, AsyncTasksRunConcurrentlyAndAreAwaited) {
   Runtime rt([&](Runtime::Task t) { main_queue.push_back(std::move(t)); });
   std::atomic<int> inside{0}, peak{0}, done{0};
   for (int i = 0; i < 4; ++i) {
-    rt.spawn([&] {
+    ASSERT_TRUE(rt.spawn([&] {
       int now = ++inside;
       int p = peak.load();
       while (now > p && !peak.compare_exchange_weak(p, now)) {
@@ -143,9 +146,69 @@ TEST(Runtime, AsyncTasksRunConcurrentlyAndAreAwaited) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       --inside;
       ++done;
-    });
+    }).ok());
   }
   rt.wait_idle();
   EXPECT_EQ(done, 4);
   EXPECT_GT(peak, 1);
+}
+
+TEST(Runtime, PastItsWorkersAndQueueTasksAreRefusedNotRun) {
+  Runtime rt([](Runtime::Task t) { t(); }, 2, 3);
+  std::mutex gate_mutex;
+  std::condition_variable gate_cv;
+  bool open = false;
+  std::atomic<int> ran{0};
+  auto blocked = [&] {
+    std::unique_lock lock(gate_mutex);
+    gate_cv.wait(lock, [&] { return open; });
+    ++ran;
+  };
+  int accepted = 0;
+  for (int i = 0; i < 8; ++i) {
+    auto answer = rt.spawn(blocked);
+    if (answer.ok()) {
+      ++accepted;
+    } else {
+      EXPECT_EQ(answer.error(), Runtime::kBusy);
+    }
+  }
+  EXPECT_EQ(accepted, 5);
+  {
+    std::lock_guard lock(gate_mutex);
+    open = true;
+  }
+  gate_cv.notify_all();
+  rt.wait_idle();
+  EXPECT_EQ(ran, 5);
+  // Room again once they ended; a task that throws does not take its worker down.
+  ASSERT_TRUE(rt.spawn([] { throw std::runtime_error("boom"); }).ok());
+  ASSERT_TRUE(rt.spawn([&] { ++ran; }).ok());
+  rt.wait_idle();
+  EXPECT_EQ(ran, 6);
+}
+
+TEST(Runtime, ManyAsyncCommandsAtOnceAreAllAnswered) {
+  Fixture f;
+  std::atomic<int> answered{0}, refused{0};
+  {
+    Runtime rt([](Runtime::Task t) { t(); });
+    for (int i = 0; i < 2000; ++i) {
+      dispatch(rt, *f.state, f.emit, "get_preview_audio", R"({"path":"/nonexistent","previewStartMs":0})",
+               [&](const Answer& a) {
+                 if (!a.ok()) {
+                   EXPECT_EQ(a.error(), Runtime::kBusy);
+                   ++refused;
+                 }
+                 ++answered;
+               });
+    }
+    rt.wait_idle();
+  }
+  EXPECT_EQ(answered, 2000);
+  // A runtime with no room answers every async command with the refusal.
+  Runtime none([](Runtime::Task t) { t(); }, 0, 0);
+  std::string error;
+  dispatch(none, *f.state, f.emit, "scan_library", "{}", [&](const Answer& a) { error = a.error(); });
+  EXPECT_EQ(error, Runtime::kBusy);
 }

@@ -1,5 +1,7 @@
 #include "commands/dispatch.hpp"
 
+#include <exception>
+#include <new>
 #include <system_error>
 
 namespace brevanta {
@@ -60,7 +62,9 @@ void Runtime::wait_idle() {
   idle_.wait(lock, [&] { return unfinished_ == 0; });
 }
 
-Answer run_command(const Command& command, CommandContext& context, std::string_view args_json) {
+namespace {
+
+Answer run_body(const Command& command, CommandContext& context, std::string_view args_json) {
   json::Document args;
   if (args_json.empty()) {
     args.SetObject();
@@ -75,6 +79,20 @@ Answer run_command(const Command& command, CommandContext& context, std::string_
                 ", expected a map");
   }
   return command.body(context, Args(command.name, args));
+}
+
+}  // namespace
+
+// One command's failure, running out of memory included, is that command's
+// answer; it never takes the process down.
+Answer run_command(const Command& command, CommandContext& context, std::string_view args_json) {
+  try {
+    return run_body(command, context, args_json);
+  } catch (const std::bad_alloc&) {
+    return fail("Not enough memory to finish `" + std::string(command.name) + "`");
+  } catch (const std::exception& e) {
+    return fail("`" + std::string(command.name) + "` failed: " + e.what());
+  }
 }
 
 void dispatch(Runtime& runtime, AppState& state, const EmitEvent& emit, std::string name, std::string args_json,

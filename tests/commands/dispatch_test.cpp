@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 
@@ -57,6 +58,16 @@ TEST(Commands, ArgumentErrors) {
   }
   // The failed call changed nothing and wrote nothing.
   EXPECT_FALSE(std::filesystem::exists(f.dir / kSettingsFile));
+}
+
+TEST(Commands, AThrowingBodyAnswersAnErrorInsteadOfEndingTheProcess) {
+  Fixture f;
+  CommandContext ctx{*f.state, f.emit};
+  const Command hungry{"hungry", Runs::Async, [](CommandContext&, const Args&) -> Answer { throw std::bad_alloc(); }};
+  const Command broken{"broken", Runs::Sync,
+                       [](CommandContext&, const Args&) -> Answer { throw std::length_error("basic_string::_M_create"); }};
+  EXPECT_EQ(run_command(hungry, ctx, "{}").error(), "Not enough memory to finish `hungry`");
+  EXPECT_EQ(run_command(broken, ctx, "{}").error(), "`broken` failed: basic_string::_M_create");
 }
 
 TEST(Commands, UnsignedArgumentsRejectNegativesAndFractions) {

@@ -68,10 +68,10 @@ Answer run_body(const Command& command, CommandContext& context, std::string_vie
   json::Document args;
   if (args_json.empty()) {
     args.SetObject();
-  } else if (auto parsed = json::parse(args_json)) {
-    args = std::move(*parsed);
+  } else if (auto parsed = json::read(args_json)) {
+    args = std::move(parsed).value();
   } else {
-    return fail("invalid args for command `" + std::string(command.name) + "`: not valid JSON");
+    return fail("invalid args for command `" + std::string(command.name) + "`: not valid JSON: " + parsed.error());
   }
   if (args.IsNull()) args.SetObject();
   if (!args.IsObject()) {

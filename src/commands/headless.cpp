@@ -80,7 +80,9 @@ int run_stdio(AppState& state, std::istream& in, std::ostream& out) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     auto doc = json::parse(line);
     std::string error;
-    if (!doc || !doc->IsObject()) {
+    if (!doc) {
+      error = "malformed request: " + json::read(line).error();
+    } else if (!doc->IsObject()) {
       error = "malformed request: expected one JSON object per line";
     } else if (auto cmd = doc->FindMember("cmd"); cmd == doc->MemberEnd() || !cmd->value.IsString()) {
       error = "malformed request: `cmd` must be a string";

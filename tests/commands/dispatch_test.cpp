@@ -124,16 +124,38 @@ TEST(Headless, StdioAnswersEachLineAndReportsMalformedOnes) {
       "not json\n"
       "{\"id\":{\"k\":[2]},\"cmd\":\"set_preview_volume\",\"args\":{\"volume\":0.25}}\n"
       "{\"id\":\"x\",\"cmd\":\"nope\",\"args\":{}}\n"
-      "{\"id\":4,\"cmd\":\"get_settings\",\"args\":[]}\n");
+      "{\"id\":4,\"cmd\":\"get_settings\",\"args\":[]}\n"
+      "[5]\n");
   std::ostringstream out;
   EXPECT_EQ(run_stdio(*f.state, in, out), 0);
   EXPECT_EQ(out.str(),
             "{\"id\":1,\"ok\":true,\"result\":{\"libraryPaths\":[],\"downloadPath\":null,\"previewVolume\":1.0}}\n"
-            "{\"id\":null,\"ok\":false,\"error\":\"malformed request: expected one JSON object per line\"}\n"
+            "{\"id\":null,\"ok\":false,\"error\":\"malformed request: Invalid value. (at byte 1)\"}\n"
             "{\"id\":{\"k\":[2]},\"ok\":true,\"result\":{\"libraryPaths\":[],\"downloadPath\":null,"
             "\"previewVolume\":0.25}}\n"
             "{\"id\":\"x\",\"ok\":false,\"error\":\"Command nope not found\"}\n"
-            "{\"id\":null,\"ok\":false,\"error\":\"malformed request: `args` must be an object\"}\n");
+            "{\"id\":null,\"ok\":false,\"error\":\"malformed request: `args` must be an object\"}\n"
+            "{\"id\":null,\"ok\":false,\"error\":\"malformed request: expected one JSON object per line\"}\n");
+}
+
+TEST(Headless, DeeplyNestedLinesAreRefusedAndTheSessionGoesOn) {
+  Fixture f;
+  const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+  std::istringstream in("{\"id\":" + deep + ",\"cmd\":\"get_settings\"}\n" +
+                        "{\"id\":1,\"cmd\":\"set_preview_volume\",\"args\":{\"volume\":0.5,\"x\":" + deep + "}}\n" +
+                        "{\"id\":2,\"cmd\":\"get_settings\"}\n");
+  std::ostringstream out;
+  EXPECT_EQ(run_stdio(*f.state, in, out), 0);
+  EXPECT_EQ(out.str(),
+            "{\"id\":null,\"ok\":false,\"error\":\"malformed request: nested more than 512 levels deep (at byte "
+            "517)\"}\n"
+            "{\"id\":null,\"ok\":false,\"error\":\"malformed request: nested more than 512 levels deep (at byte "
+            "570)\"}\n"
+            "{\"id\":2,\"ok\":true,\"result\":{\"libraryPaths\":[],\"downloadPath\":null,\"previewVolume\":1.0}}\n");
+  // --invoke arguments go through the same reader.
+  std::ostringstream invoked;
+  EXPECT_EQ(run_invoke(*f.state, "set_preview_volume", "{\"x\":" + deep + "}", invoked), 1);
+  EXPECT_NE(invoked.str().find("nested more than 512 levels deep"), std::string::npos) << invoked.str().substr(0, 200);
 }
 
 TEST(Headless, InvokeExitCodes) {

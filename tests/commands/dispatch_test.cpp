@@ -1,6 +1,7 @@
 #include "commands/dispatch.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -156,6 +157,59 @@ TEST(Headless, DeeplyNestedLinesAreRefusedAndTheSessionGoesOn) {
   std::ostringstream invoked;
   EXPECT_EQ(run_invoke(*f.state, "set_preview_volume", "{\"x\":" + deep + "}", invoked), 1);
   EXPECT_NE(invoked.str().find("nested more than 512 levels deep"), std::string::npos) << invoked.str().substr(0, 200);
+}
+
+TEST(Headless, CommandNamesMatchWhole) {
+  Fixture f;
+  std::istringstream in(R"({"id":1,"cmd":"get_settings\u0000x"})" "\n" R"({"id":2,"cmd":"get_settings "})" "\n");
+  std::ostringstream out;
+  EXPECT_EQ(run_stdio(*f.state, in, out), 0);
+  EXPECT_EQ(out.str(),
+            "{\"id\":1,\"ok\":false,\"error\":\"Command get_settings\\u0000x not found\"}\n"
+            "{\"id\":2,\"ok\":false,\"error\":\"Command get_settings  not found\"}\n");
+}
+
+namespace {
+
+// An output stream on a pipe whose reader has gone.
+class PipeOut : public std::streambuf {
+ public:
+  PipeOut() {
+    int fds[2];
+    if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+    ::close(fds[0]);
+    fd_ = fds[1];
+  }
+  ~PipeOut() override { ::close(fd_); }
+
+ private:
+  int overflow(int c) override {
+    const char ch = static_cast<char>(c);
+    return c == EOF || ::write(fd_, &ch, 1) == 1 ? c : EOF;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    const ssize_t written = ::write(fd_, s, static_cast<size_t>(n));
+    return written < 0 ? 0 : written;
+  }
+  int fd_ = -1;
+};
+
+}  // namespace
+
+TEST(Headless, AClientThatStopsReadingEndsTheSessionNotTheProcess) {
+  Fixture f;
+  PipeOut pipe;
+  std::ostream out(&pipe);
+  std::istringstream in(
+      "{\"id\":1,\"cmd\":\"get_settings\"}\n"
+      "{\"id\":2,\"cmd\":\"get_settings\"}\n");
+  EXPECT_EQ(run_stdio(*f.state, in, out), 1);
+  // Reading stopped at the first answer that could not be written.
+  std::string rest;
+  ASSERT_TRUE(std::getline(in, rest));
+  EXPECT_EQ(rest, "{\"id\":2,\"cmd\":\"get_settings\"}");
+  std::ostream invoked(&pipe);
+  EXPECT_EQ(run_invoke(*f.state, "get_settings", "{}", invoked), 1);
 }
 
 TEST(Headless, InvokeExitCodes) {

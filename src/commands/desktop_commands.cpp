@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
+#include "core/files.hpp"
 #include "core/spawn.hpp"
 #include "library/state_files.hpp"
 
@@ -40,16 +42,23 @@ Status host_open(const std::string& target) {
   return spawn_detached({"xdg-open", target}, kChildEnvDrop);
 }
 
+// Only an existing local file or folder: a URI, an option-like text or a
+// missing path would be the opener's to interpret (a remote share, a script,
+// its own options). The absolute path begins with '/', so it is never an option.
 Answer open_song_path(CommandContext&, const Args& a) {
   auto path = a.text("path");
   if (!path) return fail(path.error());
-  std::string target = path.value();
+  const std::filesystem::path given(path.value());
+  if (!given.is_absolute()) return fail("Could not open " + path.value() + ": not a local file or folder");
   struct stat st {};
-  if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    const auto parent = std::filesystem::path(target).parent_path();
-    if (!parent.empty()) target = parent.string();
+  if (::stat(given.c_str(), &st) != 0) return fail("Could not open " + path.value() + ": " + os_error_text(errno));
+  std::filesystem::path target = given.lexically_normal();
+  if (S_ISREG(st.st_mode)) {
+    target = target.parent_path();
+  } else if (!S_ISDIR(st.st_mode)) {
+    return fail("Could not open " + path.value() + ": not a file or folder");
   }
-  if (auto opened = host_open(target); !opened) return fail(opened.error());
+  if (auto opened = host_open(target.string()); !opened) return fail(opened.error());
   return kNull;
 }
 

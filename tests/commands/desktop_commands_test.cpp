@@ -1,6 +1,7 @@
 #include "commands/desktop_commands.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <thread>
@@ -86,12 +87,39 @@ TEST(DesktopCommands, OpenerGetsOneArgumentAndACleanedEnvironment) {
   }
   {
     FakeOpener opener;
-    ASSERT_TRUE(app.call("open_song_path", R"({"path":"/no/such/path; rm -rf ~"})").ok());
-    EXPECT_EQ(opener.args(), "1\n/no/such/path; rm -rf ~\n");
+    ASSERT_TRUE(app.call("open_song_path", "{\"path\":" + quoted(lib / "Folder/../Folder") + "}").ok());
+    EXPECT_EQ(opener.args(), "1\n" + (lib / "Folder").string() + "\n");
   }
   ::unsetenv("LD_LIBRARY_PATH");
   ::unsetenv("GST_PLUGIN_PATH");
   ::unsetenv("BREVANTA_KEEP_ME");
+}
+
+TEST(DesktopCommands, OpenSongPathOpensOnlyExistingLocalFilesAndFolders) {
+  App app;
+  TempDir lib;
+  ASSERT_EQ(::mkfifo((lib / "fifo").c_str(), 0600), 0);
+  FakeOpener opener;
+  struct Case {
+    std::string path, error;
+  } cases[] = {
+      {"file:///etc", "Could not open file:///etc: not a local file or folder"},
+      {"smb://host/share", "Could not open smb://host/share: not a local file or folder"},
+      {"javascript:alert(1)", "Could not open javascript:alert(1): not a local file or folder"},
+      {"--help", "Could not open --help: not a local file or folder"},
+      {"Folder/song.ini", "Could not open Folder/song.ini: not a local file or folder"},
+      {"", "Could not open : not a local file or folder"},
+      {"/no/such/path; rm -rf ~", "Could not open /no/such/path; rm -rf ~: No such file or directory (os error 2)"},
+      {(lib / "fifo").string(), "Could not open " + (lib / "fifo").string() + ": not a file or folder"},
+  };
+  for (const auto& c : cases) {
+    const auto answer = app.call("open_song_path", "{\"path\":" + quoted(std::filesystem::path(c.path)) + "}");
+    ASSERT_FALSE(answer.ok()) << c.path;
+    EXPECT_EQ(answer.error(), c.error);
+  }
+  // Nothing was started for any of them; the next open is the first.
+  ASSERT_TRUE(app.call("open_song_path", "{\"path\":" + quoted(lib.path()) + "}").ok());
+  EXPECT_EQ(opener.args(), "1\n" + lib.path().string() + "\n");
 }
 
 TEST(DesktopCommands, MissingOpenerGivesTheSystemError) {

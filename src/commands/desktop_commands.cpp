@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "core/files.hpp"
 #include "core/spawn.hpp"
@@ -30,6 +32,67 @@ Status trash(const std::string& path) {
   std::string text = "Could not delete: " + std::string(error ? error->message : "unknown error");
   if (error) g_error_free(error);
   return fail(std::move(text));
+}
+
+namespace fs = std::filesystem;
+
+// Where a path sits on disk: its folder resolved, its last name kept (a link is
+// trashed as a link). Nothing for a relative path or one naming no entry ("/").
+std::optional<fs::path> on_disk(const std::string& text) {
+  fs::path path = fs::path(text).lexically_normal();
+  if (!path.is_absolute()) return std::nullopt;
+  if (!path.has_filename()) path = path.parent_path();
+  if (!path.has_filename() || path.filename() == "..") return std::nullopt;
+  std::error_code ec;
+  const fs::path folder = fs::canonical(path.parent_path(), ec);
+  return (ec ? path.parent_path() : folder) / path.filename();
+}
+
+// Whether `inner` is `outer` or below it, component by component.
+bool within(const fs::path& inner, const fs::path& outer) {
+  auto i = inner.begin();
+  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+    if (o->empty()) continue;  // a trailing separator
+    if (i == inner.end() || *i != *o) return false;
+  }
+  return true;
+}
+
+struct Root {
+  fs::path path;
+  bool library;
+};
+
+// Each configured folder as written and as resolved.
+std::vector<Root> configured_roots(const Settings& settings) {
+  std::vector<Root> roots;
+  auto add = [&](const std::string& text, bool library) {
+    if (text.empty()) return;
+    const fs::path written = fs::path(text).lexically_normal();
+    roots.push_back({written, library});
+    std::error_code ec;
+    if (auto resolved = fs::canonical(written, ec); !ec) roots.push_back({resolved, library});
+  };
+  for (const auto& p : settings.libraryPaths) add(p, true);
+  if (settings.downloadPath) add(*settings.downloadPath, false);
+  return roots;
+}
+
+// A song is something inside a library or the download folder, never one of
+// those folders or a folder holding one: a stray song.ini in a library folder
+// would otherwise make the whole library a song to delete.
+Status may_trash(const std::string& text, const Settings& settings) {
+  const auto target = on_disk(text);
+  if (!target) return fail("Could not delete " + text + ": not a song in a library folder");
+  const std::vector<Root> roots = configured_roots(settings);
+  for (const Root& root : roots) {
+    if (within(root.path, *target))
+      return fail("Could not delete " + text + (root.library ? ": it is a library folder or holds one"
+                                                             : ": it is the download folder or holds it"));
+  }
+  const bool inside = std::ranges::any_of(roots, [&](const Root& root) { return within(*target, root.path); });
+  if (!inside) return fail("Could not delete " + text + ": it is outside the library and download folders");
+  return {};
 }
 
 }  // namespace
@@ -78,6 +141,7 @@ Answer delete_song(CommandContext& c, const Args& a) {
   auto arg = a.text("path");
   if (!arg) return fail(arg.error());
   const std::string& path = arg.value();
+  if (auto allowed = may_trash(path, c.state.settings.copy()); !allowed) return fail(allowed.error());
   if (auto trashed = trash(path); !trashed) return fail(trashed.error());
 
   c.state.library.with([&](std::vector<Song>& songs) { std::erase_if(songs, [&](const Song& s) { return s.path == path; }); });

@@ -145,6 +145,7 @@ TEST(DesktopCommands, DeleteSongTrashesAndForgetsEverywhere) {
   app.state->library.replace({a, f, b});
   app.state->setlists.replace({{"1", "S", {a.id, f.id, f.id, "other"}, std::nullopt}});
   app.state->downloads.replace({{"", pack.string(), "u", "rhythmverse", "p"}, {"m", "/elsewhere", "u", "chorus", "x"}});
+  app.state->settings.with([&](Settings& s) { s.libraryPaths = {lib.path().string()}; });
 
   ASSERT_TRUE(app.call("delete_song", "{\"path\":" + quoted(pack) + "}").ok());
   EXPECT_FALSE(std::filesystem::exists(pack));
@@ -165,10 +166,54 @@ TEST(DesktopCommands, DeleteSongTrashesAndForgetsEverywhere) {
 
 TEST(DesktopCommands, DeleteOfAMissingPathChangesNothing) {
   App app;
-  auto a = app.call("delete_song", R"({"path":"/nonexistent/brevanta/song"})");
+  TempDir lib;
+  app.state->settings.with([&](Settings& s) { s.libraryPaths = {lib.path().string()}; });
+  auto a = app.call("delete_song", "{\"path\":" + quoted(lib / "Gone/song") + "}");
   ASSERT_FALSE(a.ok());
   EXPECT_TRUE(a.error().starts_with("Could not delete: ")) << a.error();
   EXPECT_FALSE(std::filesystem::exists(app.dir / kLibraryFile));
   EXPECT_FALSE(std::filesystem::exists(app.dir / kSetlistsFile));
   EXPECT_FALSE(std::filesystem::exists(app.dir / kDownloadsFile));
+}
+
+TEST(DesktopCommands, DeleteNeverTakesALibraryFolderOrAnythingOutsideThem) {
+  App app;
+  TempDir root;
+  for (const char* folder : {"Lib/Song", "Other/Nested/Song", "Downloads/Pack", "Real/Song", "Elsewhere/Song"})
+    write_file(root / folder / "song.ini", "");
+  std::filesystem::create_directory_symlink(root / "Real", root / "LinkedLib");
+  app.state->settings.with([&](Settings& s) {
+    s.libraryPaths = {(root / "Lib").string(), (root / "Other/Nested/").string(), (root / "LinkedLib").string()};
+    s.downloadPath = (root / "Downloads").string();
+  });
+  const std::string r = root.path().string();
+  const std::string library = ": it is a library folder or holds one";
+  struct Case {
+    std::string path, reason;
+  } cases[] = {
+      {r + "/Lib", library},
+      {r + "/Lib/", library},
+      {r + "/Lib/Song/..", library},
+      {r + "/Other", library},
+      {r + "/Other/Nested", library},
+      {r, library},
+      {"/", ": not a song in a library folder"},
+      {r + "/Real", library},  // the resolved form of a linked library folder
+      {r + "/Downloads", ": it is the download folder or holds it"},
+      {r + "/Elsewhere/Song", ": it is outside the library and download folders"},
+      {"Lib/Song", ": not a song in a library folder"},
+  };
+  for (const auto& c : cases) {
+    const auto answer = app.call("delete_song", "{\"path\":" + quoted(std::filesystem::path(c.path)) + "}");
+    ASSERT_FALSE(answer.ok()) << c.path;
+    EXPECT_EQ(answer.error(), "Could not delete " + c.path + c.reason);
+  }
+  for (const char* folder : {"Lib/Song", "Other/Nested/Song", "Downloads/Pack", "Real/Song", "Elsewhere/Song"})
+    EXPECT_TRUE(std::filesystem::exists(root / folder / "song.ini")) << folder;
+  EXPECT_FALSE(std::filesystem::exists(app.dir / kLibraryFile));
+  // Songs inside any of them, through a link too, still go.
+  for (const char* song : {"Lib/Song", "Other/Nested/Song", "Downloads/Pack", "LinkedLib/Song"}) {
+    EXPECT_TRUE(app.call("delete_song", "{\"path\":" + quoted(root / song) + "}").ok()) << song;
+    EXPECT_FALSE(std::filesystem::exists(root / song)) << song;
+  }
 }

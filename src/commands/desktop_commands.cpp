@@ -1,7 +1,9 @@
 #include "commands/desktop_commands.hpp"
 
+#include <fcntl.h>
 #include <gio/gio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -95,6 +97,27 @@ Status may_trash(const std::string& text, const Settings& settings) {
   return {};
 }
 
+// The state files are saved after the song is trashed; one that cannot be
+// saved must stop the delete before anything is gone, or setlists would keep
+// pointing at a song that no longer exists.
+Status state_files_writable(const fs::path& config_dir) {
+  for (const char* name : {kLibraryFile, kSetlistsFile, kDownloadsFile}) {
+    fs::path file = config_dir / name;
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0) {
+      if (!S_ISREG(st.st_mode)) return fail("Could not delete: " + file.string() + " is not a file");
+      if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0)
+        return fail("Could not delete: " + file.string() + " cannot be written: " + os_error_text(errno));
+      std::error_code ec;
+      if (auto resolved = fs::canonical(file, ec); !ec) file = resolved;
+    }
+    const fs::path folder = file.parent_path();
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+      return fail("Could not delete: the folder " + folder.string() + " cannot be written: " + os_error_text(errno));
+  }
+  return {};
+}
+
 }  // namespace
 
 Status host_open(const std::string& target) {
@@ -142,6 +165,7 @@ Answer delete_song(CommandContext& c, const Args& a) {
   if (!arg) return fail(arg.error());
   const std::string& path = arg.value();
   if (auto allowed = may_trash(path, c.state.settings.copy()); !allowed) return fail(allowed.error());
+  if (auto writable = state_files_writable(c.state.config_dir); !writable) return fail(writable.error());
   if (auto trashed = trash(path); !trashed) return fail(trashed.error());
 
   c.state.library.with([&](std::vector<Song>& songs) { std::erase_if(songs, [&](const Song& s) { return s.path == path; }); });

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -216,4 +217,37 @@ TEST(DesktopCommands, DeleteNeverTakesALibraryFolderOrAnythingOutsideThem) {
     EXPECT_TRUE(app.call("delete_song", "{\"path\":" + quoted(root / song) + "}").ok()) << song;
     EXPECT_FALSE(std::filesystem::exists(root / song)) << song;
   }
+}
+
+TEST(DesktopCommands, DeleteChecksTheStateFilesCanBeSavedBeforeTrashing) {
+  App app;
+  TempDir lib;
+  write_file(lib / "Song/song.ini", "");
+  app.state->settings.with([&](Settings& s) { s.libraryPaths = {lib.path().string()}; });
+  app.state->setlists.replace({{"1", "S", {(lib / "Song").string()}, std::nullopt}});
+  const std::string args = "{\"path\":" + quoted(lib / "Song") + "}";
+
+  std::filesystem::create_directory(app.dir / kSetlistsFile);
+  auto answer = app.call("delete_song", args);
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error(), "Could not delete: " + (app.dir / kSetlistsFile).string() + " is not a file");
+  EXPECT_TRUE(std::filesystem::exists(lib / "Song/song.ini"));
+  std::filesystem::remove(app.dir / kSetlistsFile);
+
+  if (::geteuid() != 0) {
+    std::filesystem::permissions(app.dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    answer = app.call("delete_song", args);
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error(), "Could not delete: the folder " + app.dir.path().string() +
+                                  " cannot be written: Permission denied (os error 13)");
+    EXPECT_TRUE(std::filesystem::exists(lib / "Song/song.ini"));
+    std::filesystem::permissions(app.dir.path(), std::filesystem::perms::owner_all);
+  }
+  std::filesystem::remove_all(app.dir.path());
+  answer = app.call("delete_song", args);
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error(), "Could not delete: the folder " + app.dir.path().string() +
+                                " cannot be written: No such file or directory (os error 2)");
+  EXPECT_TRUE(std::filesystem::exists(lib / "Song/song.ini"));
+  EXPECT_EQ(app.state->setlists.copy()[0].songIds.size(), 1u);
 }

@@ -25,7 +25,7 @@ const std::vector<std::string> kChildEnvDrop = {
 
 constexpr const char* kContainerMarker = "/run/.containerenv";
 
-Status trash(const std::string& path) {
+Status trash(const std::filesystem::path& path) {
   GFile* file = g_file_new_for_path(path.c_str());
   GError* error = nullptr;
   const bool ok = g_file_trash(file, nullptr, &error);
@@ -82,8 +82,9 @@ std::vector<Root> configured_roots(const Settings& settings) {
 
 // A song is something inside a library or the download folder, never one of
 // those folders or a folder holding one: a stray song.ini in a library folder
-// would otherwise make the whole library a song to delete.
-Status may_trash(const std::string& text, const Settings& settings) {
+// would otherwise make the whole library a song to delete. The answer is the
+// path as checked, which is the one to trash.
+Result<fs::path> trash_target(const std::string& text, const Settings& settings) {
   const auto target = on_disk(text);
   if (!target) return fail("Could not delete " + text + ": not a song in a library folder");
   const std::vector<Root> roots = configured_roots(settings);
@@ -94,7 +95,7 @@ Status may_trash(const std::string& text, const Settings& settings) {
   }
   const bool inside = std::ranges::any_of(roots, [&](const Root& root) { return within(*target, root.path); });
   if (!inside) return fail("Could not delete " + text + ": it is outside the library and download folders");
-  return {};
+  return *target;
 }
 
 // The state files are saved after the song is trashed; one that cannot be
@@ -164,9 +165,10 @@ Answer delete_song(CommandContext& c, const Args& a) {
   auto arg = a.text("path");
   if (!arg) return fail(arg.error());
   const std::string& path = arg.value();
-  if (auto allowed = may_trash(path, c.state.settings.copy()); !allowed) return fail(allowed.error());
+  const auto target = trash_target(path, c.state.settings.copy());
+  if (!target) return fail(target.error());
   if (auto writable = state_files_writable(c.state.config_dir); !writable) return fail(writable.error());
-  if (auto trashed = trash(path); !trashed) return fail(trashed.error());
+  if (auto trashed = trash(target.value()); !trashed) return fail(trashed.error());
 
   c.state.library.with([&](std::vector<Song>& songs) { std::erase_if(songs, [&](const Song& s) { return s.path == path; }); });
   if (auto saved = save_library(c.state); !saved) return fail(saved.error());

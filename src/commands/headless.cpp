@@ -89,10 +89,11 @@ int run_stdio(AppState& state, std::istream& in, std::ostream& out) {
   std::string line;
   while (!session.out.closed() && std::getline(in, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    auto doc = json::parse(line);
+    const auto read = json::read(line);
+    const json::Document* doc = read ? &read.value() : nullptr;
     std::string error;
     if (!doc) {
-      error = "malformed request: " + json::read(line).error();
+      error = "malformed request: " + read.error();
     } else if (!doc->IsObject()) {
       error = "malformed request: expected one JSON object per line";
     } else if (auto cmd = doc->FindMember("cmd"); cmd == doc->MemberEnd() || !cmd->value.IsString()) {

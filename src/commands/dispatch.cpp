@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <new>
-#include <system_error>
 
 namespace brevanta {
 
@@ -23,7 +22,7 @@ Status Runtime::spawn(Task task) {
   if (queue_.size() > waiting_workers_ && workers_.size() < max_workers_) {
     try {
       workers_.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {  // no thread (std::system_error) or no memory for it
       queue_.pop_back();
       return fail(std::string(kBusy));
     }

@@ -112,7 +112,9 @@ gboolean on_page_message(WebKitUserContentManager*, JSCValue* message, WebKitScr
   }
   if (const auto cmd = request->FindMember("cmd"); cmd != request->MemberEnd() && cmd->value.IsString()) {
     const auto args = request->FindMember("args");
-    dispatch(shell->runtime, *shell->state, shell->emit, cmd->value.GetString(),
+    // The whole name: one with a NUL inside must not run the command before it.
+    std::string name(cmd->value.GetString(), cmd->value.GetStringLength());
+    dispatch(shell->runtime, *shell->state, shell->emit, std::move(name),
              args == request->MemberEnd() ? "{}" : json::to_compact(args->value),
              [pending](const Answer& result) { answer(pending, result); });
     return TRUE;

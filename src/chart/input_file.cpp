@@ -68,4 +68,10 @@ std::optional<std::string> InputFile::read_head(uint64_t max_bytes) const {
   return head;
 }
 
+std::optional<std::string> read_regular_file(const std::filesystem::path& path) {
+  const auto file = InputFile::open(path);
+  if (!file) return std::nullopt;
+  return file->read_head(file->size());
+}
+
 }  // namespace brevanta

@@ -62,4 +62,8 @@ class InputFile {
   uint64_t modified_ = 0;
 };
 
+// The whole of a regular file; nothing for a FIFO, device or folder, without
+// blocking on it.
+std::optional<std::string> read_regular_file(const std::filesystem::path& path);
+
 }  // namespace brevanta

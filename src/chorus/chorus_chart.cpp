@@ -1,7 +1,5 @@
 #include "chorus/chorus_chart.hpp"
 
-#include <rapidjson/error/en.h>
-
 #include <bitset>
 
 #include "core/json.hpp"
@@ -200,13 +198,9 @@ void write_chart(W& w, const ChorusChart& c) {
 }  // namespace
 
 Result<ChorusSearchResponse> parse_chorus_search(std::string_view body) {
-  json::Document doc;
-  constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
-  doc.Parse<flags>(body.data(), body.size());
-  if (doc.HasParseError())
-    return fail(std::string(rapidjson::GetParseError_En(doc.GetParseError())) + " (at byte " +
-                std::to_string(doc.GetErrorOffset()) + ")");
-  return read_response(doc);
+  const auto doc = json::read(body);
+  if (!doc) return fail(doc.error());
+  return read_response(doc.value());
 }
 
 std::string chorus_search_json(const ChorusSearchResponse& response) {

@@ -1,6 +1,7 @@
 #include "commands/headless.hpp"
 
 #include <atomic>
+#include <csignal>
 #include <istream>
 #include <mutex>
 #include <ostream>
@@ -10,20 +11,29 @@
 namespace brevanta {
 namespace {
 
-// Whole lines only, so concurrent writers never interleave.
+// Whole lines only, so concurrent writers never interleave. Once a write
+// fails (the reader went away) the output stays closed.
 class LineOut {
  public:
   explicit LineOut(std::ostream& out) : out_(out) {}
   void write(const std::string& line) {
     std::lock_guard lock(mutex_);
+    if (closed_) return;
     out_ << line << '\n';
     out_.flush();
+    if (!out_) closed_ = true;
   }
+  bool closed() const { return closed_; }
 
  private:
   std::mutex mutex_;
   std::ostream& out_;
+  std::atomic<bool> closed_{false};
 };
+
+// A client that stops reading must not kill the process mid-download with
+// SIGPIPE: the write fails instead, and the session ends once running work has.
+void ignore_broken_pipes() { std::signal(SIGPIPE, SIG_IGN); }
 
 std::string response_line(const std::string& id_json, const Answer& answer) {
   return json::compact([&](json::Compact& w) {
@@ -74,13 +84,17 @@ struct Session {
 }  // namespace
 
 int run_stdio(AppState& state, std::istream& in, std::ostream& out) {
+  ignore_broken_pipes();
   Session session(out);
   std::string line;
-  while (std::getline(in, line)) {
+  while (!session.out.closed() && std::getline(in, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    auto doc = json::parse(line);
+    const auto read = json::read(line);
+    const json::Document* doc = read ? &read.value() : nullptr;
     std::string error;
-    if (!doc || !doc->IsObject()) {
+    if (!doc) {
+      error = "malformed request: " + read.error();
+    } else if (!doc->IsObject()) {
       error = "malformed request: expected one JSON object per line";
     } else if (auto cmd = doc->FindMember("cmd"); cmd == doc->MemberEnd() || !cmd->value.IsString()) {
       error = "malformed request: `cmd` must be a string";
@@ -92,20 +106,23 @@ int run_stdio(AppState& state, std::istream& in, std::ostream& out) {
       continue;
     }
     const auto id = doc->FindMember("id");
+    const auto& cmd = doc->FindMember("cmd")->value;
     const auto args = doc->FindMember("args");
+    // The whole name, bytes after a NUL included: it must match a command exactly.
     session.request(state, id == doc->MemberEnd() ? "null" : json::to_compact(id->value),
-                    doc->FindMember("cmd")->value.GetString(),
+                    std::string(cmd.GetString(), cmd.GetStringLength()),
                     args == doc->MemberEnd() ? "{}" : json::to_compact(args->value));
   }
   session.runtime.wait_idle();
-  return 0;
+  return session.out.closed() ? 1 : 0;
 }
 
 int run_invoke(AppState& state, const std::string& command, const std::string& args_json, std::ostream& out) {
+  ignore_broken_pipes();
   Session session(out);
   session.request(state, "null", command, args_json.empty() ? "{}" : args_json);
   session.runtime.wait_idle();
-  return session.all_ok ? 0 : 1;
+  return session.all_ok && !session.out.closed() ? 0 : 1;
 }
 
 }  // namespace brevanta

@@ -4,16 +4,59 @@
 #include <cmath>
 #include <limits>
 
+#include <rapidjson/error/en.h>
+
 #include "core/text_utf8.hpp"
 
 namespace brevanta::json {
 
-std::optional<Document> parse(std::string_view text) {
+namespace {
+
+// Where the first array or object deeper than kMaxDepth opens, if one does.
+// Brackets inside strings do not count; text that is no JSON fails the parse
+// anyway, so the count only has to be right for JSON.
+std::optional<size_t> too_deep_at(std::string_view text) {
+  size_t depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth) return i;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<Document> read(std::string_view text) {
+  if (const auto at = too_deep_at(text))
+    return fail("nested more than " + std::to_string(kMaxDepth) + " levels deep (at byte " + std::to_string(*at) + ")");
   Document d;
   constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
   d.Parse<flags>(text.data(), text.size());
-  if (d.HasParseError()) return std::nullopt;
+  if (d.HasParseError())
+    return fail(std::string(rapidjson::GetParseError_En(d.GetParseError())) + " (at byte " +
+                std::to_string(d.GetErrorOffset()) + ")");
   return d;
+}
+
+std::optional<Document> parse(std::string_view text) {
+  auto d = read(text);
+  if (!d) return std::nullopt;
+  return std::move(d).value();
 }
 
 std::string valid_utf8_text(std::string_view written) {

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/result.hpp"
+
 namespace brevanta::json {
 
 using Value = rapidjson::Value;
@@ -21,8 +23,15 @@ using Document = rapidjson::Document;
 using Compact = rapidjson::Writer<rapidjson::StringBuffer>;
 using Pretty = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
 
-// One JSON value followed by nothing but white space; UTF-8 is validated and
-// nesting depth does not use the call stack.
+// Deepest nesting of arrays and objects any reader accepts. Writing or copying
+// a value walks it recursively, so a deeper document is refused before it is
+// built, whatever it came from.
+inline constexpr size_t kMaxDepth = 512;
+
+// One JSON value followed by nothing but white space, nested at most kMaxDepth
+// deep; UTF-8 is validated. The error reads "<what> (at byte N)".
+Result<Document> read(std::string_view text);
+// The same without the error text.
 std::optional<Document> parse(std::string_view text);
 
 // The parser turns an escaped lone surrogate ("\udc00") into bytes that are
@@ -88,12 +97,10 @@ void single_float(W& w, float v) {
 // in the writer's own layout.
 template <class W>
 void raw_json(W& w, const std::string& json_text) {
-  Document d;
-  d.Parse(json_text.data(), json_text.size());
-  if (d.HasParseError())
-    w.Null();
+  if (auto d = read(json_text))
+    d.value().Accept(w);
   else
-    d.Accept(w);
+    w.Null();
 }
 
 std::string to_compact(const Value& v);

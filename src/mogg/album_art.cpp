@@ -3,7 +3,6 @@
 #include <array>
 
 #include "chart/input_file.hpp"
-#include "core/files.hpp"
 #include "mogg/data_url.hpp"
 #include "mogg/sng_path.hpp"
 #include "mogg/preview_files.hpp"
@@ -65,7 +64,7 @@ std::optional<std::string> package_art_data_url(std::string_view package_bytes, 
 std::optional<std::string> album_art_data_url(const fs::path& path, const std::optional<std::string>& art_path) {
   if (art_path) {
     if (is_sng_path(path)) return sng_art(path, *art_path);
-    const auto bytes = read_whole_file(path);
+    const auto bytes = read_regular_file(path);
     if (!bytes) return std::nullopt;
     return package_art_data_url(*bytes, *art_path);
   }

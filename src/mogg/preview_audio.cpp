@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "chart/input_file.hpp"
-#include "core/files.hpp"
 #include "mogg/data_url.hpp"
 #include "mogg/sng_path.hpp"
 #include "mogg/vorbis_excerpt.hpp"
@@ -33,10 +32,8 @@ std::vector<std::string> entry_names(DIR* dir) {
   return names;
 }
 
-bool has_package_magic(const fs::path& path) {
-  const auto file = InputFile::open(path);
-  if (!file) return false;
-  const auto head = file->read_head(4);
+bool has_package_magic(const InputFile& file) {
+  const auto head = file.read_head(4);
   return head && (*head == "CON " || *head == "LIVE" || *head == "PIRS");
 }
 
@@ -109,8 +106,9 @@ Preview preview_audio(const fs::path& path, uint64_t start_ms) {
   if (fs::is_directory(path, ec)) return folder_preview(path, start_ms);
   if (is_sng_path(path)) return sng_preview(path, start_ms);
   // Only packages are read whole; anything else is refused by its first bytes.
-  if (!has_package_magic(path)) return {};
-  const auto bytes = read_whole_file(path);
+  const auto file = InputFile::open(path);
+  if (!file || !has_package_magic(*file)) return {};
+  const auto bytes = file->read_head(file->size());
   if (!bytes) return {};
   return package_preview(*bytes, start_ms);
 }

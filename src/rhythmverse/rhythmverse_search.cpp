@@ -1,7 +1,5 @@
 #include "rhythmverse/rhythmverse_search.hpp"
 
-#include <rapidjson/error/en.h>
-
 #include "rhythmverse/loose_values.hpp"
 #include "song/metadata.hpp"
 
@@ -38,12 +36,9 @@ std::string_view rhythmverse_search_path(const HttpFields& fields) {
 }
 
 Result<RhythmVerseSearchResult> parse_rhythmverse_search(std::string_view body, std::string_view origin) {
-  json::Document doc;
-  constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
-  doc.Parse<flags>(body.data(), body.size());
-  if (doc.HasParseError())
-    return fail("Unexpected RhythmVerse response: " + std::string(rapidjson::GetParseError_En(doc.GetParseError())) +
-                " (at byte " + std::to_string(doc.GetErrorOffset()) + ")");
+  const auto parsed = json::read(body);
+  if (!parsed) return fail("Unexpected RhythmVerse response: " + parsed.error());
+  const json::Document& doc = parsed.value();
   const json::Value* data = rv::member(&doc, "data");
   if (!data) return fail("Malformed RhythmVerse response");
 

@@ -1,11 +1,8 @@
 #include "stfs/package_songs.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <unordered_map>
 
+#include "chart/input_file.hpp"
 #include "core/digest.hpp"
 #include "core/files.hpp"
 #include "core/text_decode.hpp"
@@ -147,43 +144,19 @@ Song read_song_entry(const dta::Tree& tree, const dta::Node& entry, const std::s
   return song;
 }
 
-struct Descriptor {
-  int fd;
-  explicit Descriptor(int f) : fd(f) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-struct Probe {
-  bool package = false;
-  uint64_t modified = 0;
-};
-
-// Most scan candidates are not packages: four bytes tell before the file is
-// read whole. Only regular files count; O_NONBLOCK keeps a FIFO met by the
-// walk from blocking the open.
-Probe probe(const std::filesystem::path& path) {
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (file.fd < 0) return {};
-  struct stat st {};
-  if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
-  char head[4];
-  if (::pread(file.fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head)) return {};
-  return {.package = has_package_magic({head, sizeof head}),
-          .modified = st.st_mtim.tv_sec > 0 ? static_cast<uint64_t>(st.st_mtim.tv_sec) : 0};
-}
-
 }  // namespace
 
+// Most scan candidates are not packages: four bytes tell before the file is
+// read whole. Both reads go through one descriptor of a regular file, opened
+// without blocking on a FIFO met by the walk.
 std::vector<Song> read_package_songs(const std::filesystem::path& path, const std::string& source) {
-  const Probe found = probe(path);
-  if (!found.package) return {};
-  const auto bytes = read_whole_file(path);
+  const auto file = InputFile::open(path);
+  if (!file) return {};
+  const auto head = file->read_head(4);
+  if (!head || !has_package_magic(*head)) return {};
+  const auto bytes = file->read_head(file->size());
   if (!bytes) return {};
-  return read_package_songs_from_bytes(path_text(path), *bytes, found.modified, source);
+  return read_package_songs_from_bytes(path_text(path), *bytes, file->modified(), source);
 }
 
 std::vector<Song> read_package_songs_from_bytes(std::string_view path_text, std::string_view bytes,

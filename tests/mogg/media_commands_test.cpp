@@ -1,6 +1,12 @@
 #include "commands/media_commands.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 
 #include "commands/dispatch.hpp"
 #include "core/digest.hpp"
@@ -55,4 +61,30 @@ TEST(MediaCommands, PreviewAudioArgumentsAndAnswers) {
                   .error()
                   .starts_with("invalid args `previewStartMs` for command `get_preview_audio`: "));
   EXPECT_EQ(find_command("get_preview_audio")->runs, Runs::Async);
+}
+
+TEST(MediaCommands, FifosAreRefusedWithoutWaitingForAWriter) {
+  App app;
+  test::TempDir song;
+  for (const char* name : {"pack_con", "song.sng"}) ASSERT_EQ(::mkfifo((song / name).c_str(), 0600), 0);
+  const std::string pack = json_text((song / "pack_con").string());
+  const std::string sng = json_text((song / "song.sng").string());
+  const std::pair<const char*, std::string> calls[] = {
+      {"get_album_art", "{\"path\":" + pack + ",\"artPath\":\"songs/x/gen/x_keep.png_xbox\"}"},
+      {"get_album_art", "{\"path\":" + sng + ",\"artPath\":\"album.png\"}"},
+      {"get_preview_audio", "{\"path\":" + pack + ",\"previewStartMs\":0}"},
+      {"get_preview_audio", "{\"path\":" + sng + ",\"previewStartMs\":0}"},
+  };
+  for (const auto& [command, args] : calls) {
+    auto answer = std::async(std::launch::async, [&, command = command, args = args] { return app.call(command, args); });
+    // Only a safety net so a regression fails instead of hanging: a writer
+    // appearing releases a reader stuck in open().
+    if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      ADD_FAILURE() << command << " waited on the FIFO";
+      for (const char* name : {"pack_con", "song.sng"}) ::close(::open((song / name).c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    const Answer got = answer.get();
+    ASSERT_TRUE(got.ok()) << command;
+    EXPECT_EQ(got.value(), std::string(command) == "get_album_art" ? "null" : R"({"urls":[],"offsetMs":0})");
+  }
 }

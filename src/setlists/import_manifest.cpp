@@ -1,6 +1,5 @@
 #include "setlists/import_manifest.hpp"
 
-#include <rapidjson/error/en.h>
 
 #include <array>
 #include <optional>
@@ -78,12 +77,9 @@ Result<ImportEntry> read_entry(const Value& v, const std::string& where) {
 }  // namespace
 
 Result<ImportManifest> parse_import_manifest(std::string_view text) {
-  json::Document doc;
-  constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag;
-  doc.Parse<flags>(text.data(), text.size());
-  if (doc.HasParseError())
-    return fail(std::string(rapidjson::GetParseError_En(doc.GetParseError())) + " (at byte " +
-                std::to_string(doc.GetErrorOffset()) + ")");
+  auto parsed = json::read(text);
+  if (!parsed) return fail(parsed.error());
+  const json::Document& doc = parsed.value();
   if (!doc.IsObject()) return fail("expected an object at the top level");
 
   const Members top(doc, "");

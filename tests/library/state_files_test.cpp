@@ -1,11 +1,16 @@
 #include "library/state_files.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <future>
 #include <thread>
+
+#include "core/files.hpp"
 
 #include "library/config_dir.hpp"
 #include "support/files.hpp"
@@ -197,4 +202,28 @@ TEST(StateFiles, KilledWriterLeavesOldOrNewContent) {
     const std::string text = slurp(dir / kSettingsFile);
     EXPECT_TRUE(text == old_text || text == new_text) << "round " << round << " size " << text.size();
   }
+}
+
+TEST(StateFiles, FifoStateFilesNeitherHangStartUpNorBlockReads) {
+  TempDir dir;
+  for (const char* name : {kSettingsFile, kLibraryFile, kSetlistsFile, kDownloadsFile}) {
+    ASSERT_EQ(::mkfifo((dir / name).c_str(), 0600), 0);
+  }
+  auto loading = std::async(std::launch::async, [&] { return load_state(dir.path()); });
+  if (loading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    // Release the blocked reader, FIFO after FIFO, so the test can end; then fail.
+    while (loading.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+      for (const char* name : {kSettingsFile, kLibraryFile, kSetlistsFile, kDownloadsFile}) {
+        const int fd = ::open((dir / name).c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+      }
+    }
+    FAIL() << "start-up blocked on a FIFO state file";
+  }
+  const auto loaded = loading.get();
+  EXPECT_EQ(loaded.settings, Settings{});
+  EXPECT_TRUE(loaded.setlists.empty());
+  const auto read = read_stamped(dir / kSetlistsFile);
+  EXPECT_EQ(read.kind, StampedRead::Kind::Refused);
+  EXPECT_EQ(read.refusal, "not a regular file");
 }

@@ -153,6 +153,19 @@ Status replace_file(const std::filesystem::path& path, std::string_view bytes) {
   return written;
 }
 
+Result<std::filesystem::path> link_target(const std::filesystem::path& path) {
+  std::filesystem::path at = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    std::error_code ec;
+    const auto next = std::filesystem::read_symlink(at, ec);
+    if (ec) return fail(os_error_text(ec.value()));
+    at = next.is_absolute() ? next : at.parent_path() / next;
+  }
+  return fail(os_error_text(ELOOP));
+}
+
 void remove_stale_temp_files(const std::filesystem::path& dir) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {

@@ -47,6 +47,11 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path);
 // written is refused, as an in-place write would be.
 Status replace_file(const std::filesystem::path& path, std::string_view bytes);
 
+// The file a chain of symbolic links at `path` ends at (relative links are
+// taken from their own folder); `path` itself when it is no link. Fails on a
+// loop or a chain longer than the system allows.
+Result<std::filesystem::path> link_target(const std::filesystem::path& path);
+
 // Removes the temporary files that replace_file left in `dir` when its process
 // was killed before the rename. Only files whose writing process no longer
 // exists are touched, so a write in progress elsewhere is never disturbed.

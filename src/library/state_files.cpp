@@ -10,8 +10,12 @@ std::optional<std::string> read_state_text(const std::filesystem::path& dir, std
   return read_whole_file(dir / std::string(name));
 }
 
+// A state file that is a link (a dotfiles setup) keeps its link: the new
+// content replaces the file it points at.
 Status write_state_file(const std::filesystem::path& dir, std::string_view name, std::string_view pretty_json) {
-  return replace_file(dir / std::string(name), pretty_json);
+  auto target = link_target(dir / std::string(name));
+  if (!target) return fail(target.error());
+  return replace_file(target.value(), pretty_json);
 }
 
 LoadedState load_state(const std::filesystem::path& dir) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -23,8 +24,8 @@ using test::write_file;
 
 namespace {
 
-Settings read_settings_file(const TempDir& dir) {
-  return read_state_file<Settings>(dir.path(), kSettingsFile, read_settings, Settings{});
+Settings read_settings_file(const std::filesystem::path& dir) {
+  return read_state_file<Settings>(dir, kSettingsFile, read_settings, Settings{});
 }
 
 std::string pretty_settings(const Settings& s) {
@@ -102,11 +103,11 @@ TEST(StateFiles, StrictReadingFallsBackToDefaults) {
   };
   for (const auto& c : cases) {
     write_file(dir / kSettingsFile, c.text);
-    EXPECT_EQ(read_settings_file(dir), c.expected) << c.text.substr(0, 60);
+    EXPECT_EQ(read_settings_file(dir.path()), c.expected) << c.text.substr(0, 60);
   }
   std::filesystem::remove(dir / kSettingsFile);
   std::filesystem::create_directory(dir / kSettingsFile);
-  EXPECT_EQ(read_settings_file(dir), Settings{});
+  EXPECT_EQ(read_settings_file(dir.path()), Settings{});
 }
 
 TEST(StateFiles, LoadingCreatesTheFolderAndKeepsBadFilesUntouched) {
@@ -226,4 +227,32 @@ TEST(StateFiles, FifoStateFilesNeitherHangStartUpNorBlockReads) {
   const auto read = read_stamped(dir / kSetlistsFile);
   EXPECT_EQ(read.kind, StampedRead::Kind::Refused);
   EXPECT_EQ(read.refusal, "not a regular file");
+}
+
+TEST(StateFiles, LinkedStateFileIsWrittenThroughToItsTarget) {
+  struct Case {
+    const char* what;
+    std::function<std::filesystem::path(const std::filesystem::path& real)> link_text;
+    bool target_exists;
+  } cases[] = {
+      {"relative link", [](const auto&) { return std::filesystem::path("../dotfiles/settings.json"); }, true},
+      {"absolute link", [](const auto& real) { return real; }, true},
+      {"dangling link", [](const auto&) { return std::filesystem::path("../dotfiles/settings.json"); }, false},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const auto config = dir / "config";
+    const auto real = dir / "dotfiles/settings.json";
+    std::filesystem::create_directories(config);
+    std::filesystem::create_directories(real.parent_path());
+    if (c.target_exists) write_file(real, pretty_settings(Settings{}));
+    std::filesystem::create_symlink(c.link_text(real), config / kSettingsFile);
+
+    auto state = make_app_state(config, load_state(config));
+    state->settings.with([](Settings& s) { s.libraryPaths = {"/songs"}; });
+    ASSERT_TRUE(save_settings(*state).ok()) << c.what;
+    EXPECT_TRUE(std::filesystem::is_symlink(config / kSettingsFile)) << c.what;
+    EXPECT_EQ(read_settings_file(config).libraryPaths, std::vector<std::string>{"/songs"}) << c.what;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(real.parent_path()), {}), 1) << c.what;
+  }
 }

@@ -129,3 +129,19 @@ TEST(Registry, PrunesRecordsWhosePathIsGone) {
   EXPECT_FALSE(std::filesystem::exists(app.dir / kDownloadsFile));
   EXPECT_NE(written.find("\"fileName\": \"x.zip\""), std::string::npos);
 }
+
+TEST(Registry, RecordsUnderAnAbsentLibraryFolderWait) {
+  App app;
+  TempDir lib;
+  write_file(lib / "kept.sng", "");
+  const std::string drive = (lib / "unplugged-drive").string();  // a configured folder that is not there
+  app.ok("set_library_paths", "{\"paths\":[\"" + lib.path().string() + "\",\"" + drive + "\"]}");
+  app.state->downloads.replace({
+      {"present", (lib / "kept.sng").string(), "u", "chorus", ""},
+      {"gone-from-present-folder", (lib / "Artist/Gone").string(), "u", "chorus", ""},
+      {"on-unplugged-drive", drive + "/Artist/Song", "u", "chorus", ""},
+      {"unconfigured-absent-folder", "/nonexistent-mount/Songs/x.sng", "u", "chorus", ""},
+  });
+  EXPECT_EQ(app.ok("get_downloaded_md5s"), R"(["present","on-unplugged-drive","unconfigured-absent-folder"])");
+  EXPECT_EQ(load_state(app.dir.path()).downloads.size(), 3u);
+}

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,6 +165,17 @@ Result<std::filesystem::path> link_target(const std::filesystem::path& path) {
     at = next.is_absolute() ? next : at.parent_path() / next;
   }
   return fail(os_error_text(ELOOP));
+}
+
+FolderLock::FolderLock(const std::filesystem::path& dir)
+    : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  if (fd_ < 0) return;
+  while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+FolderLock::~FolderLock() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 void remove_stale_temp_files(const std::filesystem::path& dir) {

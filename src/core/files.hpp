@@ -52,6 +52,20 @@ Status replace_file(const std::filesystem::path& path, std::string_view bytes);
 // loop or a chain longer than the system allows.
 Result<std::filesystem::path> link_target(const std::filesystem::path& path);
 
+// An exclusive advisory lock on a folder, shared by every process that takes
+// it: held for the life of the value. Taking it waits; a file system without
+// locks gives an unlocked value rather than an error.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::filesystem::path& dir);
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  ~FolderLock();
+
+ private:
+  int fd_ = -1;
+};
+
 // Removes the temporary files that replace_file left in `dir` when its process
 // was killed before the rename. Only files whose writing process no longer
 // exists are touched, so a write in progress elsewhere is never disturbed.

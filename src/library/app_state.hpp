@@ -3,10 +3,13 @@
 // its own lock; nobody holds two member locks at once.
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <vector>
 
+#include "core/files.hpp"
 #include "library/guarded.hpp"
 #include "library/settings.hpp"
+#include "library/state_merge.hpp"
 #include "online/download_record.hpp"
 #include "setlists/setlist.hpp"
 #include "song/song.hpp"
@@ -25,6 +28,19 @@ struct AppState {
   struct WriteLocks {
     std::mutex settings, library, setlists, downloads, catalog;
   } write_locks;
+
+  // What this process last read from or wrote to each state file, under the
+  // file's writer lock. Another process may write the file meanwhile; a save
+  // that finds a different file merges its changes in (state_merge.hpp).
+  template <class Base>
+  struct DiskView {
+    std::optional<FileStamp> stamp;  // nothing: the file was absent or unusable
+    Base base{};
+  };
+  struct DiskViews {
+    DiskView<Settings> settings;
+    DiskView<RecordPrints> library, setlists, downloads;
+  } on_disk;
 };
 
 }  // namespace brevanta

@@ -7,13 +7,18 @@
 namespace brevanta {
 
 // Runs on its own worker thread (async), so the walk and the parallel read
-// never hold up the window or another command.
+// never hold up the window or another command. Downloads and imports may merge
+// songs while it runs: the result is merged with what the library became
+// meanwhile, so their songs (and deletions) survive the scan.
 Answer scan_library(CommandContext& c, const Args&) {
   const auto folders = c.state.settings.with([](Settings& s) { return s.libraryPaths; });
   if (folders.empty()) return std::string("[]");
-  auto songs = scan_library_folders(folders, c.emit);
-  std::string answer = songs_compact(songs);
-  c.state.library.replace(std::move(songs));
+  const RecordPrints before = c.state.library.with([](std::vector<Song>& library) { return prints_of(library); });
+  const auto found = scan_library_folders(folders, c.emit);
+  std::string answer = c.state.library.with([&](std::vector<Song>& library) {
+    library = merge_records(before, library, found);
+    return songs_compact(library);
+  });
   if (auto saved = save_library(c.state); !saved) return fail(saved.error());
   return answer;
 }

@@ -145,3 +145,32 @@ TEST(Registry, RecordsUnderAnAbsentLibraryFolderWait) {
   EXPECT_EQ(app.ok("get_downloaded_md5s"), R"(["present","on-unplugged-drive","unconfigured-absent-folder"])");
   EXPECT_EQ(load_state(app.dir.path()).downloads.size(), 3u);
 }
+
+// A download finishing while the scan reads its candidates: the scan's last
+// progress event comes after every read and before the scan stores its result.
+TEST(LibraryCommands, SongsMergedDuringAScanSurviveIt) {
+  App app;
+  TempDir lib;
+  write_file(lib / "Scanned/song.ini", "name = Scanned\n");
+  write_file(lib / "Deleted meanwhile/song.ini", "name = Deleted\n");
+  app.ok("set_library_paths", "{\"paths\":[\"" + lib.path().string() + "\"]}");
+  app.ok("scan_library");
+  const std::string deleted = (lib / "Deleted meanwhile").string();
+  app.emit = [&](std::string_view, std::string payload) {
+    if (payload.find("\"done\":2,\"total\":2") == std::string::npos) return;
+    ASSERT_TRUE(merge_songs_by_id(*app.state, {song("downloaded", "/downloads/Downloaded")}).ok());
+    // delete_song: the folder goes, then its song.
+    std::filesystem::remove_all(deleted);
+    app.state->library.with([&](std::vector<Song>& songs) { std::erase_if(songs, [&](const Song& s) { return s.path == deleted; }); });
+  };
+  const std::string answer = app.ok("scan_library");
+  auto paths = [](const std::vector<Song>& songs) {
+    std::vector<std::string> out;
+    for (const auto& s : songs) out.push_back(s.path);
+    return out;
+  };
+  const std::vector<std::string> expected{(lib / "Scanned").string(), "/downloads/Downloaded"};
+  EXPECT_EQ(paths(app.state->library.copy()), expected);
+  EXPECT_EQ(paths(load_state(app.dir.path()).library), expected);
+  EXPECT_EQ(answer, app.ok("get_cached_songs"));
+}

@@ -1,5 +1,7 @@
 #include "commands/library_commands.hpp"
 
+#include <utility>
+
 #include "library/scanner.hpp"
 #include "library/state_files.hpp"
 #include "online/download_registry.hpp"
@@ -43,6 +45,12 @@ Answer save_setlists_command(CommandContext& c, const Args& a) {
 Answer get_downloaded_md5s(CommandContext& c, const Args&) {
   const auto md5s = downloaded_md5s(c.state);
   return json::compact([&](json::Compact& w) { json::string_array(w, md5s); });
+}
+
+// Each notice is answered once: a reload of the page does not show it again.
+Answer take_state_notices(CommandContext& c, const Args&) {
+  const auto notices = c.state.notices.with([](std::vector<std::string>& list) { return std::exchange(list, {}); });
+  return json::compact([&](json::Compact& w) { json::string_array(w, notices); });
 }
 
 }  // namespace brevanta

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/files.hpp"
@@ -22,6 +23,8 @@ struct AppState {
   Guarded<std::vector<Song>> library;
   Guarded<std::vector<Setlist>> setlists;
   Guarded<std::vector<DownloadRecord>> downloads;
+  // Texts the window shows the user once (a state file it could not read).
+  Guarded<std::vector<std::string>> notices;
 
   // One writer per state file: held from the copy to the rename, so the file
   // always ends with the copy taken last.

@@ -39,10 +39,15 @@ struct LoadedState {
   struct Stamps {
     std::optional<FileStamp> settings, setlists, library, downloads;
   } stamps;
+  // One text per file that is there but could not be used.
+  std::vector<std::string> notices;
 };
 
 // Creates the folder if needed (a failure shows up at the first write) and
-// reads the four start-up files in their order.
+// reads the four start-up files in their order. A file that is there but
+// cannot be used is left as it is (its value is the default) and noticed; the
+// first save of it renames it aside before writing to
+// "<stem>.unreadable-<local time>.json".
 LoadedState load_state(const std::filesystem::path& dir);
 
 std::unique_ptr<AppState> make_app_state(std::filesystem::path dir, LoadedState loaded);

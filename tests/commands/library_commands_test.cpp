@@ -174,3 +174,45 @@ TEST(LibraryCommands, SongsMergedDuringAScanSurviveIt) {
   EXPECT_EQ(paths(load_state(app.dir.path()).library), expected);
   EXPECT_EQ(answer, app.ok("get_cached_songs"));
 }
+
+TEST(StateNotices, UnreadableStateFileIsSetAsideBeforeTheFirstSaveAndNoticedOnce) {
+  TempDir config;
+  const std::string bad = R"([{"id":"1","name":"Kept","songIds":[]},{"id":"2","name":7}])";
+  write_file(config / kSetlistsFile, bad);
+  auto state = make_app_state(config.path(), load_state(config.path()));
+  EmitEvent emit = [](std::string_view, std::string) {};
+  CommandContext ctx{*state, emit};
+  auto call = [&](const char* name, const std::string& args) {
+    auto answer = run_command(*find_command(name), ctx, args);
+    EXPECT_TRUE(answer.ok()) << name;
+    return answer.ok() ? answer.value() : "";
+  };
+  auto set_aside = [&] {
+    std::vector<std::filesystem::path> out;
+    for (const auto& e : std::filesystem::directory_iterator(config.path()))
+      if (e.path().filename().string().starts_with("setlists.unreadable-")) out.push_back(e.path());
+    return out;
+  };
+
+  const std::string notices = call("take_state_notices", "{}");
+  EXPECT_NE(notices.find("setlists.json in " + config.path().string() + " could not be read (an entry has a wrong type"),
+            std::string::npos)
+      << notices;
+  EXPECT_EQ(call("take_state_notices", "{}"), "[]");
+  EXPECT_EQ(call("get_setlists", "{}"), "[]");
+  EXPECT_TRUE(set_aside().empty());  // reading alone leaves the file where it is
+  EXPECT_EQ(slurp(config / kSetlistsFile), bad);
+
+  call("save_setlists", R"({"setlists":[{"id":"3","name":"New"}]})");
+  const auto aside = set_aside();
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(slurp(aside[0]), bad);
+  EXPECT_EQ(load_state(config.path()).setlists.size(), 1u);
+
+  // Another writer leaves a bad file while this process runs: set aside again, noticed.
+  write_file(config / kSetlistsFile, "{ not json");
+  call("save_setlists", R"({"setlists":[{"id":"4","name":"Newer"}]})");
+  EXPECT_EQ(set_aside().size(), 2u);
+  EXPECT_NE(call("take_state_notices", "{}").find("could not be read (it is not valid JSON); it was kept as setlists.unreadable-"),
+            std::string::npos);
+}

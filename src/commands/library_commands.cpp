@@ -30,14 +30,19 @@ Answer get_cached_songs(CommandContext& c, const Args&) {
 }
 
 Answer get_setlists(CommandContext& c, const Args&) {
-  return c.state.setlists.with(
-      [](std::vector<Setlist>& list) { return json::compact([&](json::Compact& w) { write_setlists(w, list); }); });
+  const auto list = c.state.setlists.copy();
+  c.state.setlists_pages_know.replace(prints_of(list));
+  return json::compact([&](json::Compact& w) { write_setlists(w, list); });
 }
 
+// The sent list is merged with the store against what the sender last knew,
+// so setlists it never saw stay.
 Answer save_setlists_command(CommandContext& c, const Args& a) {
   auto list = a.record<std::vector<Setlist>>("setlists", "a sequence of Setlist", read_setlists);
   if (!list) return fail(list.error());
-  c.state.setlists.replace(std::move(list.value()));
+  const RecordPrints known = c.state.setlists_pages_know.copy();
+  c.state.setlists.with([&](std::vector<Setlist>& store) { store = merge_records(known, list.value(), store); });
+  c.state.setlists_pages_know.replace(prints_of(list.value()));
   if (auto saved = save_setlists(c.state); !saved) return fail(saved.error());
   return kNull;
 }

@@ -22,6 +22,10 @@ struct AppState {
   Guarded<Settings> settings;
   Guarded<std::vector<Song>> library;
   Guarded<std::vector<Setlist>> setlists;
+  // The setlists as the pages last got or sent them: the pages save the whole
+  // list, and what they never saw (added by an import or another process) must
+  // not read as deleted.
+  Guarded<RecordPrints> setlists_pages_know;
   Guarded<std::vector<DownloadRecord>> downloads;
   // Texts the window shows the user once (a state file it could not read).
   Guarded<std::vector<std::string>> notices;

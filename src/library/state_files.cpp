@@ -148,6 +148,7 @@ std::unique_ptr<AppState> make_app_state(std::filesystem::path dir, LoadedState 
   state->on_disk.settings = {loaded.stamps.settings, loaded.settings};
   state->on_disk.library = {loaded.stamps.library, prints_of(loaded.library)};
   state->on_disk.setlists = {loaded.stamps.setlists, prints_of(loaded.setlists)};
+  state->setlists_pages_know.replace(prints_of(loaded.setlists));
   state->on_disk.downloads = {loaded.stamps.downloads, prints_of(loaded.downloads)};
   state->settings.replace(std::move(loaded.settings));
   state->library.replace(std::move(loaded.library));

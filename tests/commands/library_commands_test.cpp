@@ -216,3 +216,21 @@ TEST(StateNotices, UnreadableStateFileIsSetAsideBeforeTheFirstSaveAndNoticedOnce
   EXPECT_NE(call("take_state_notices", "{}").find("could not be read (it is not valid JSON); it was kept as setlists.unreadable-"),
             std::string::npos);
 }
+
+// The window's pages save their whole list; a setlist a script added meanwhile
+// (merged into the store by an earlier save) must survive their later saves.
+TEST(SetlistCommands, PagesSavingTheirWholeListKeepSetlistsTheyNeverSaw) {
+  App window;
+  EXPECT_EQ(window.ok("get_setlists"), "[]");
+  {
+    auto script = make_app_state(window.dir.path(), load_state(window.dir.path()));
+    script->setlists.replace({{"s", "From a script", {}, std::nullopt}});
+    ASSERT_TRUE(save_setlists(*script).ok());
+  }
+  window.ok("save_setlists", R"({"setlists":[{"id":"a","name":"A"}]})");
+  window.ok("save_setlists", R"({"setlists":[{"id":"a","name":"A"},{"id":"b","name":"B"}]})");
+  window.ok("save_setlists", R"({"setlists":[{"id":"b","name":"B"}]})");
+  std::vector<std::string> ids;
+  for (const auto& s : load_state(window.dir.path()).setlists) ids.push_back(s.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"s", "b"}));
+}

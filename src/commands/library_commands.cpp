@@ -35,13 +35,12 @@ Answer get_setlists(CommandContext& c, const Args&) {
   return json::compact([&](json::Compact& w) { write_setlists(w, list); });
 }
 
-// The sent list is merged with the store against what the sender last knew,
-// so setlists it never saw stay.
+// The sent list replaces what the pages knew; setlists they never saw stay.
 Answer save_setlists_command(CommandContext& c, const Args& a) {
   auto list = a.record<std::vector<Setlist>>("setlists", "a sequence of Setlist", read_setlists);
   if (!list) return fail(list.error());
   const RecordPrints known = c.state.setlists_pages_know.copy();
-  c.state.setlists.with([&](std::vector<Setlist>& store) { store = merge_records(known, list.value(), store); });
+  c.state.setlists.with([&](std::vector<Setlist>& store) { store = merge_sent_list(known, list.value(), store); });
   c.state.setlists_pages_know.replace(prints_of(list.value()));
   if (auto saved = save_setlists(c.state); !saved) return fail(saved.error());
   return kNull;

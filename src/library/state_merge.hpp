@@ -73,6 +73,31 @@ std::vector<T> merge_records(const RecordPrints& base, const std::vector<T>& min
   return out;
 }
 
+// A whole list a client sends (the pages' setlists) against the store: the
+// sent list in its order, where a record the client left as it knew it takes
+// the store's newer version; then the store's records the client never knew.
+// What the client knew and left out is removed.
+template <class T>
+std::vector<T> merge_sent_list(const RecordPrints& known, const std::vector<T>& sent, const std::vector<T>& store) {
+  std::unordered_map<std::string, const T*> store_by_key;
+  for (const T& s : store) store_by_key.emplace(record_key(s), &s);
+  std::vector<T> out;
+  std::unordered_set<std::string> placed;
+  for (const T& m : sent) {
+    std::string key = record_key(m);
+    if (!placed.insert(key).second) continue;
+    auto k = known.find(key);
+    auto s = store_by_key.find(key);
+    const bool untouched = k != known.end() && record_hash(m) == k->second;
+    out.push_back(untouched && s != store_by_key.end() ? *s->second : m);
+  }
+  for (const T& s : store) {
+    std::string key = record_key(s);
+    if (!known.contains(key) && placed.insert(key).second) out.push_back(s);
+  }
+  return out;
+}
+
 // Field by field: my value where I changed it, else theirs.
 Settings merge_settings(const Settings& base, const Settings& mine, const Settings& theirs);
 

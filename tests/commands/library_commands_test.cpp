@@ -232,5 +232,17 @@ TEST(SetlistCommands, PagesSavingTheirWholeListKeepSetlistsTheyNeverSaw) {
   window.ok("save_setlists", R"({"setlists":[{"id":"b","name":"B"}]})");
   std::vector<std::string> ids;
   for (const auto& s : load_state(window.dir.path()).setlists) ids.push_back(s.id);
-  EXPECT_EQ(ids, (std::vector<std::string>{"s", "b"}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"b", "s"}));
+}
+
+// delete_song takes the song out of the stored setlists; the pages then delete
+// one of them and send the rest as they knew them.
+TEST(SetlistCommands, PagesDeletingASetlistTheStoreChangedRemovesIt) {
+  App window;
+  window.ok("save_setlists", R"({"setlists":[{"id":"a","name":"A","songIds":["/x"]},{"id":"b","name":"B","songIds":["/x","/y"]}]})");
+  window.state->setlists.with([](std::vector<Setlist>& lists) {
+    for (auto& l : lists) std::erase(l.songIds, "/x");
+  });
+  window.ok("save_setlists", R"({"setlists":[{"id":"b","name":"B","songIds":["/x","/y"]}]})");
+  EXPECT_EQ(load_state(window.dir.path()).setlists, (std::vector<Setlist>{{"b", "B", {"/y"}, std::nullopt}}));
 }

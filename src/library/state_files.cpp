@@ -45,13 +45,17 @@ constexpr FileKind<std::vector<T>, RecordPrints> list_kind(const char* name, con
           }};
 }
 
-const FileKind<Settings, Settings> kSettingsKind{
-    kSettingsFile, "the default settings are used", read_settings, [](json::Pretty& w, const Settings& s) { write_settings(w, s); },
-    [](const Settings& s) { return s; }, merge_settings};
-const auto kLibraryKind =
-    list_kind<Song>(kLibraryFile, "the library is empty until the next scan", read_songs, [](json::Pretty& w, const std::vector<Song>& s) { write_songs(w, s); });
-const auto kSetlistsKind = list_kind<Setlist>(
-    kSetlistsFile, "no setlists are shown", read_setlists, [](json::Pretty& w, const std::vector<Setlist>& s) { write_setlists(w, s); });
+const FileKind<Settings, Settings> kSettingsKind{kSettingsFile,
+                                                 "the default settings are used",
+                                                 read_settings,
+                                                 [](json::Pretty& w, const Settings& s) { write_settings(w, s); },
+                                                 [](const Settings& s) { return s; },
+                                                 merge_settings};
+const auto kLibraryKind = list_kind<Song>(kLibraryFile, "the library is empty until the next scan", read_songs,
+                                          [](json::Pretty& w, const std::vector<Song>& s) { write_songs(w, s); });
+const auto kSetlistsKind =
+    list_kind<Setlist>(kSetlistsFile, "no setlists are shown", read_setlists,
+                       [](json::Pretty& w, const std::vector<Setlist>& s) { write_setlists(w, s); });
 const auto kDownloadsKind = list_kind<DownloadRecord>(
     kDownloadsFile, "downloaded charts are not marked", read_download_records,
     [](json::Pretty& w, const std::vector<DownloadRecord>& s) { write_download_records(w, s); });

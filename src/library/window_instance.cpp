@@ -122,8 +122,10 @@ Result<InstanceClaim> claim_window(const fs::path& config_dir, std::chrono::mill
       if (!sock) return fail("cannot listen for other launches in " + path_text(config_dir) + ": " + sock.error());
       return InstanceClaim{WindowInstance(lock.release(), sock.value()), false};
     }
-    if (errno != EWOULDBLOCK && errno != EINTR) return fail("cannot lock " + path_text(config_dir / kWindowLockFile) + ": " + os_error_text(errno));
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (errno != EWOULDBLOCK && errno != EINTR)
+      return fail("cannot lock " + path_text(config_dir / kWindowLockFile) + ": " + os_error_text(errno));
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return InstanceClaim{std::nullopt, false};
     // The open window may still be starting, or just ending (then the lock frees).
     if (ask_to_raise(config_dir, dir.fd, left)) return InstanceClaim{std::nullopt, true};

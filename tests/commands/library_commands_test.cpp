@@ -161,7 +161,8 @@ TEST(LibraryCommands, SongsMergedDuringAScanSurviveIt) {
     ASSERT_TRUE(merge_songs_by_id(*app.state, {song("downloaded", "/downloads/Downloaded")}).ok());
     // delete_song: the folder goes, then its song.
     std::filesystem::remove_all(deleted);
-    app.state->library.with([&](std::vector<Song>& songs) { std::erase_if(songs, [&](const Song& s) { return s.path == deleted; }); });
+    app.state->library.with(
+        [&](std::vector<Song>& songs) { std::erase_if(songs, [&](const Song& s) { return s.path == deleted; }); });
   };
   const std::string answer = app.ok("scan_library");
   auto paths = [](const std::vector<Song>& songs) {
@@ -195,8 +196,9 @@ TEST(StateNotices, UnreadableStateFileIsSetAsideBeforeTheFirstSaveAndNoticedOnce
   };
 
   const std::string notices = call("take_state_notices", "{}");
-  EXPECT_NE(notices.find("setlists.json in " + config.path().string() + " could not be read (an entry has a wrong type"),
-            std::string::npos)
+  EXPECT_NE(
+      notices.find("setlists.json in " + config.path().string() + " could not be read (an entry has a wrong type"),
+      std::string::npos)
       << notices;
   EXPECT_EQ(call("take_state_notices", "{}"), "[]");
   EXPECT_EQ(call("get_setlists", "{}"), "[]");
@@ -213,7 +215,8 @@ TEST(StateNotices, UnreadableStateFileIsSetAsideBeforeTheFirstSaveAndNoticedOnce
   write_file(config / kSetlistsFile, "{ not json");
   call("save_setlists", R"({"setlists":[{"id":"4","name":"Newer"}]})");
   EXPECT_EQ(set_aside().size(), 2u);
-  EXPECT_NE(call("take_state_notices", "{}").find("could not be read (it is not valid JSON); it was kept as setlists.unreadable-"),
+  EXPECT_NE(call("take_state_notices", "{}")
+                .find("could not be read (it is not valid JSON); it was kept as setlists.unreadable-"),
             std::string::npos);
 }
 
@@ -239,7 +242,8 @@ TEST(SetlistCommands, PagesSavingTheirWholeListKeepSetlistsTheyNeverSaw) {
 // one of them and send the rest as they knew them.
 TEST(SetlistCommands, PagesDeletingASetlistTheStoreChangedRemovesIt) {
   App window;
-  window.ok("save_setlists", R"({"setlists":[{"id":"a","name":"A","songIds":["/x"]},{"id":"b","name":"B","songIds":["/x","/y"]}]})");
+  window.ok("save_setlists",
+            R"({"setlists":[{"id":"a","name":"A","songIds":["/x"]},{"id":"b","name":"B","songIds":["/x","/y"]}]})");
   window.state->setlists.with([](std::vector<Setlist>& lists) {
     for (auto& l : lists) std::erase(l.songIds, "/x");
   });

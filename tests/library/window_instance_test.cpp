@@ -25,9 +25,12 @@ struct OpenWindow {
     }
   }};
   explicit OpenWindow(WindowInstance i) : instance(std::move(i)) {}
-  ~OpenWindow() {
+  ~OpenWindow() { stop_loop(); }
+  // How many launches it raised for (the count follows the answer, so the loop ends first).
+  int stop_loop() {
     stop = true;
-    loop.join();
+    if (loop.joinable()) loop.join();
+    return raised;
   }
 };
 
@@ -46,7 +49,7 @@ TEST(WindowInstance, ALaterLaunchOnTheSameFolderRaisesTheOpenWindow) {
   ASSERT_TRUE(second.ok()) << second.error();
   EXPECT_FALSE(second.value().first.has_value());
   EXPECT_TRUE(second.value().raised);
-  EXPECT_EQ(window->raised, 1);
+  EXPECT_EQ(window->stop_loop(), 1);
 
   // Another config folder has its own window.
   auto elsewhere = claim_window(root / "other");

@@ -72,3 +72,19 @@ TEST(WindowInstance, AWindowThatNeverAnswersEndsTheWaitWithoutRaising) {
   EXPECT_FALSE(second.value().first.has_value());
   EXPECT_FALSE(second.value().raised);
 }
+
+// A window that is closing holds its lock and socket a moment longer without
+// answering; the next launch must become the window once they are gone.
+TEST(WindowInstance, ALaunchWhileTheWindowClosesBecomesTheWindow) {
+  TempDir root;
+  auto closing = claim_window(root.path());
+  ASSERT_TRUE(closing.ok() && closing.value().first.has_value());
+  std::thread close_later([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    closing.value().first.reset();
+  });
+  auto next = claim_window(root.path());
+  close_later.join();
+  ASSERT_TRUE(next.ok()) << next.error();
+  EXPECT_TRUE(next.value().first.has_value());
+}

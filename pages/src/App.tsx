@@ -19,6 +19,7 @@ import { SetlistView } from './setlists/SetlistView';
 import { newUuid } from './setlists/uuid';
 import { ScanBar } from './components/ScanBar';
 import { SettingsView } from './components/SettingsView';
+import { StateNotices } from './components/StateNotices';
 import { ShortcutsDialog } from './components/ShortcutsDialog';
 import { Sidebar } from './components/Sidebar';
 import { SongContextMenu, type SongMenuTarget } from './detail/SongContextMenu';
@@ -68,6 +69,7 @@ export function App({ api }: { api: Api }) {
   const [library, setLibrary] = useState<LibraryViewState>(initialLibraryViewState);
   const [scan, setScan] = useState<ScanProgress | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
+  const [stateNotices, setStateNotices] = useState<string[]>([]);
   const [songMenu, setSongMenu] = useState<SongMenuTarget | null>(null);
   const [shortcutsOpen, setShortcutsOpen] = useState(false);
   const previewToggle = useRef<(() => void) | null>(null);
@@ -93,6 +95,10 @@ export function App({ api }: { api: Api }) {
         setSetlists(initial.setlists);
         setDownloadedMd5s(initial.downloadedMd5s);
         setLoaded(true);
+        api.takeStateNotices().then(
+          (texts) => current && setStateNotices(texts),
+          (error: unknown) => console.error('Failed to ask for state file notices', error),
+        );
         stopListening = api.listen('scan-progress', (progress) => {
           if (scanning.current) setScan(progress);
         });
@@ -645,6 +651,10 @@ export function App({ api }: { api: Api }) {
       )}
       <DownloadsPanel items={queue.items} onClearFinished={queue.clearFinished} />
       {shortcutsOpen && <ShortcutsDialog onClose={closeShortcuts} />}
+      <StateNotices
+        texts={stateNotices}
+        onDismiss={(text) => setStateNotices((texts) => texts.filter((t) => t !== text))}
+      />
       {notice !== null && (
         <div className="notice" role="status">
           {notice}

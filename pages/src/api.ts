@@ -254,6 +254,8 @@ export function createApi(transport: Transport, events: EventHub) {
     openSongPath: (path: string) => invoke<null>('open_song_path', { path }),
     deleteSong: (path: string) => invoke<null>('delete_song', { path }),
     getDownloadedMd5s: () => invoke<string[]>('get_downloaded_md5s'),
+    /** Texts about state files that could not be read; each is answered once. */
+    takeStateNotices: () => invoke<string[]>('take_state_notices'),
     searchChorus: (query: string, page: number, instrument: string) =>
       invoke<ChorusSearchResult>('search_chorus', { query, page, instrument }),
     chorusChartSource: (md5: string) => invoke<string | null>('chorus_chart_source', { md5 }),

@@ -15,6 +15,7 @@
 #include "commands/headless.hpp"
 #include "demo/demo_library.hpp"
 #include "library/startup.hpp"
+#include "library/window_instance.hpp"
 #include "online/hosts.hpp"
 #include "source_icons/refresh_icons.hpp"
 
@@ -71,6 +72,26 @@ std::filesystem::path start_demo(brevanta::ConfigEnv& env) {
   return root.value();
 }
 
+// One window per config folder: a later launch raises the open window and
+// ends. A folder that cannot hold the lock (read-only, say) opens the window
+// anyway; its saves will tell the user what is wrong.
+std::optional<brevanta::WindowInstance> claim_or_leave(const brevanta::ConfigEnv& env) {
+  auto dir = brevanta::resolve_config_dir(env);
+  if (!dir) return std::nullopt;  // setup reports it
+  auto claim = brevanta::claim_window(dir.value());
+  if (!claim) {
+    std::cerr << "brevanta: " << claim.error() << "; not checking for another window\n";
+    return std::nullopt;
+  }
+  if (claim.value().first) return std::move(claim.value().first);
+  if (claim.value().raised) {
+    std::cerr << "brevanta: already open for " << dir.value().string() << "; brought its window to the front\n";
+    leave(0);
+  }
+  std::cerr << "brevanta: another window is open for " << dir.value().string() << " but did not answer\n";
+  leave(1);
+}
+
 gboolean quit_loop(gpointer) {
   gtk_main_quit();
   return G_SOURCE_REMOVE;
@@ -116,8 +137,10 @@ int main(int argc, char** argv) {
   brevanta::ConfigEnv env = brevanta::current_config_env();
   std::optional<std::filesystem::path> demo_root;
   if (demo) demo_root = start_demo(env);
+  auto instance = claim_or_leave(env);
   brevanta::ShellOptions options;
   options.automation = automation;
+  options.instance = instance ? &*instance : nullptr;
   if (demo_root) {
     // Ctrl+C in the terminal closes the window the normal way, so the folder goes too.
     g_unix_signal_add(SIGINT, quit_loop, nullptr);

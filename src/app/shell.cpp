@@ -1,5 +1,6 @@
 #include "app/shell.hpp"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -39,6 +40,7 @@ struct Shell {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   bool automation = false;
+  WindowInstance* instance = nullptr;
 };
 
 // --- the embedded pages ----------------------------------------------------
@@ -212,6 +214,13 @@ void build_window(Shell& shell, const ShellOptions& options) {
   g_signal_connect(shell.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 }
 
+// Another launch on the same config folder asked for the window.
+gboolean on_raise_request(gint, GIOCondition, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  if (shell->instance->answer_raise_request()) gtk_window_present(GTK_WINDOW(shell->window));
+  return G_SOURCE_CONTINUE;
+}
+
 }  // namespace
 
 Status run_shell(int argc, char** argv, const ShellOptions& options,
@@ -224,6 +233,8 @@ Status run_shell(int argc, char** argv, const ShellOptions& options,
   shell.emit = [](std::string_view name, std::string payload) { emit_to_pages(&shell, name, std::move(payload)); };
   webkit_web_view_load_uri(shell.view, kIndex);
   gtk_widget_show_all(shell.window);
+  shell.instance = options.instance;
+  if (shell.instance) g_unix_fd_add(shell.instance->socket_fd(), G_IO_IN, on_raise_request, &shell);
   gtk_main();
   return {};
 }

@@ -27,6 +27,7 @@ constexpr std::array kCommands{
     Command{"open_song_path", Runs::Sync, open_song_path},
     Command{"delete_song", Runs::Sync, delete_song},
     Command{"get_downloaded_md5s", Runs::Sync, get_downloaded_md5s},
+    Command{"take_state_notices", Runs::Sync, take_state_notices},
     Command{"search_chorus", Runs::Async, search_chorus},
     Command{"chorus_chart_source", Runs::Async, chorus_chart_source},
     Command{"preview_chorus_chart", Runs::Async, preview_chorus_chart},

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,24 +74,60 @@ std::string os_error_text(int errnum) {
   return std::string(std::strerror(errnum)) + " (os error " + std::to_string(errnum) + ")";
 }
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.fd < 0) return std::nullopt;
+namespace {
+
+FileStamp stamp_from(const struct stat& st) {
+  return FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
+                   static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+}  // namespace
+
+std::optional<FileStamp> stamp_of(const std::filesystem::path& path) {
   struct stat st {};
-  if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  std::string out;
-  out.reserve(static_cast<size_t>(st.st_size));
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return stamp_from(st);
+}
+
+StampedRead read_stamped(const std::filesystem::path& path) {
+  StampedRead r;
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.fd < 0) {
+    if (errno == ENOENT) return r;
+    r.kind = StampedRead::Kind::Refused;
+    r.refusal = os_error_text(errno);
+    return r;
+  }
+  struct stat st {};
+  if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    r.kind = StampedRead::Kind::Refused;
+    r.refusal = "not a regular file";
+    return r;
+  }
+  r.bytes.reserve(static_cast<size_t>(st.st_size));
   char buf[1 << 16];
   for (;;) {
     ssize_t n = ::read(fd.fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return std::nullopt;
+      r.kind = StampedRead::Kind::Refused;
+      r.refusal = os_error_text(errno);
+      r.bytes.clear();
+      return r;
     }
     if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
+    r.bytes.append(buf, static_cast<size_t>(n));
   }
-  return out;
+  r.kind = StampedRead::Kind::Read;
+  r.stamp = stamp_from(st);
+  return r;
+}
+
+std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
+  auto r = read_stamped(path);
+  if (r.kind != StampedRead::Kind::Read) return std::nullopt;
+  return std::move(r.bytes);
 }
 
 Status replace_file(const std::filesystem::path& path, std::string_view bytes) {
@@ -115,6 +152,30 @@ Status replace_file(const std::filesystem::path& path, std::string_view bytes) {
     ::unlink(tmp.c_str());
   }
   return written;
+}
+
+Result<std::filesystem::path> link_target(const std::filesystem::path& path) {
+  std::filesystem::path at = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    std::error_code ec;
+    const auto next = std::filesystem::read_symlink(at, ec);
+    if (ec) return fail(os_error_text(ec.value()));
+    at = next.is_absolute() ? next : at.parent_path() / next;
+  }
+  return fail(os_error_text(ELOOP));
+}
+
+FolderLock::FolderLock(const std::filesystem::path& dir)
+    : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  if (fd_ < 0) return;
+  while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+FolderLock::~FolderLock() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 void remove_stale_temp_files(const std::filesystem::path& dir) {

@@ -53,8 +53,9 @@ bool skipped_extension(std::string_view raw_name) {
   return std::find(kSkippedExtensions.begin(), kSkippedExtensions.end(), lower) != kSkippedExtensions.end();
 }
 
-// Folder identity for the seen set: components without empty pieces, so
-// "/m//a/" and "/m/a" are the same folder.
+// Identity for the seen set: components without empty pieces, so "/m//a/"
+// and "/m/a" are the same folder. Overlapping library folders reach the same
+// entries twice; each is a candidate once.
 std::string folder_key(const std::filesystem::path& p) {
   std::string key;
   for (const auto& part : p) {
@@ -99,10 +100,10 @@ void look_at_file(const std::filesystem::path& dir, const Entry& file, const std
   const std::string lower = ascii_lower(utf8_repair(file.name));
   if (is_marker(lower)) {
     if (seen.insert(folder_key(dir)).second) out.push_back({dir, source, CandidateKind::Folder});
-  } else if (lower.ends_with(".sng")) {
-    out.push_back({dir / file.name, source, CandidateKind::Sng});
-  } else if (!skipped_extension(file.name)) {
-    out.push_back({dir / file.name, source, CandidateKind::Package});
+  } else if (lower.ends_with(".sng") || !skipped_extension(file.name)) {
+    auto path = dir / file.name;
+    if (!seen.insert(folder_key(path)).second) return;
+    out.push_back({std::move(path), source, lower.ends_with(".sng") ? CandidateKind::Sng : CandidateKind::Package});
   }
 }
 

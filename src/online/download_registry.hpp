@@ -6,8 +6,9 @@
 
 namespace brevanta {
 
-// MD5s of the records whose path still exists, in order; records whose path
-// is gone are dropped and the registry saved (a failed save is ignored).
+// MD5s of the records, in order. A record whose song is missing while its
+// library folder is present is dropped and the registry saved (a failed save
+// is ignored); one under an absent folder is kept.
 std::vector<std::string> downloaded_md5s(AppState& state);
 
 }  // namespace brevanta

@@ -67,12 +67,12 @@ TEST(Scanner, OverlappingFoldersLinksAndMissingOnes) {
 
   const std::string m = (root / "m").string(), sub = (root / "m/sub/").string();
   auto candidates = collect_candidates({(root / "missing").string(), m, sub});
-  ASSERT_EQ(candidates.size(), 3u);
-  // The folder is found once, under the first library folder; the container twice.
+  ASSERT_EQ(candidates.size(), 2u);
+  // Folders and containers are found once, under the first library folder that holds them.
   std::map<std::string, std::vector<std::string>> sources;
   for (const auto& c : candidates) sources[c.path.filename().string()].push_back(c.source);
   EXPECT_EQ(sources["Song"], std::vector<std::string>{m});
-  EXPECT_EQ(sources["pack.sng"], (std::vector<std::string>{m, sub}));
+  EXPECT_EQ(sources["pack.sng"], std::vector<std::string>{m});
 
   // A library folder that is itself a link is followed.
   candidates = collect_candidates({(root / "sublink").string()});

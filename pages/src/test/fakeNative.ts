@@ -35,6 +35,7 @@ export function fakeNative(initial: Partial<NativeState> = {}, extra: Handlers =
       state.setlists = args?.setlists as Setlist[];
     },
     get_downloaded_md5s: () => state.md5s,
+    take_state_notices: () => [],
     delete_song: ({ args }) => {
       const path = args?.path as string;
       if (!state.songs.some((song) => song.path === path)) throw new Error('Could not delete: No such file or directory');

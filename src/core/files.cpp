@@ -7,29 +7,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <cstring>
 #include <limits>
 #include <random>
 
 #include "core/text_utf8.hpp"
+#include "core/unique_fd.hpp"
 
 namespace brevanta {
 namespace {
-
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  int release() {
-    int f = fd;
-    fd = -1;
-    return f;
-  }
-};
 
 Status write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -70,6 +58,15 @@ std::optional<pid_t> temp_file_writer(std::string_view name) {
 
 }  // namespace
 
+std::string local_time_stamp() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+  return text;
+}
+
 std::string os_error_text(int errnum) {
   return std::string(std::strerror(errnum)) + " (os error " + std::to_string(errnum) + ")";
 }
@@ -92,15 +89,15 @@ std::optional<FileStamp> stamp_of(const std::filesystem::path& path) {
 StampedRead read_stamped(const std::filesystem::path& path) {
   StampedRead r;
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (fd.fd < 0) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) {
     if (errno == ENOENT) return r;
     r.kind = StampedRead::Kind::Refused;
     r.refusal = os_error_text(errno);
     return r;
   }
   struct stat st {};
-  if (::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     r.kind = StampedRead::Kind::Refused;
     r.refusal = "not a regular file";
     return r;
@@ -108,7 +105,7 @@ StampedRead read_stamped(const std::filesystem::path& path) {
   r.bytes.reserve(static_cast<size_t>(st.st_size));
   char buf[1 << 16];
   for (;;) {
-    ssize_t n = ::read(fd.fd, buf, sizeof buf);
+    ssize_t n = ::read(fd.get(), buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       r.kind = StampedRead::Kind::Refused;
@@ -143,9 +140,9 @@ Status replace_file(const std::filesystem::path& path, std::string_view bytes) {
     if (raw < 0 && errno != EEXIST) return fail(os_error_text(errno));
   }
   if (raw < 0) return fail(os_error_text(EEXIST));
-  Fd fd(raw);
-  auto written = write_all(fd.fd, bytes);
-  if (written.ok() && ::fsync(fd.fd) != 0) written = fail(os_error_text(errno));
+  UniqueFd fd(raw);
+  auto written = write_all(fd.get(), bytes);
+  if (written.ok() && ::fsync(fd.get()) != 0) written = fail(os_error_text(errno));
   if (written.ok() && ::close(fd.release()) != 0) written = fail(os_error_text(errno));
   if (written.ok() && ::rename(tmp.c_str(), path.c_str()) != 0) written = fail(os_error_text(errno));
   if (!written.ok()) {

@@ -71,6 +71,9 @@ class FolderLock {
 // exists are touched, so a write in progress elsewhere is never disturbed.
 void remove_stale_temp_files(const std::filesystem::path& dir);
 
+// The local time as "20261213-071502", for names of files set aside.
+std::string local_time_stamp();
+
 // UTF-8 text of a path; invalid bytes become U+FFFD.
 std::string path_text(const std::filesystem::path& path);
 

@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <chrono>
-#include <ctime>
 #include <system_error>
 
 #include "core/files.hpp"
@@ -103,15 +101,6 @@ T load_one(const std::filesystem::path& dir, const FileKind<T, Base>& kind, std:
   return T{};
 }
 
-std::string local_stamp() {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-  return text;
-}
-
 }  // namespace
 
 LoadedState load_state(const std::filesystem::path& dir) {
@@ -132,7 +121,7 @@ namespace {
 // Renames an unusable state file to "<stem>.unreadable-<local time>[-n].json"
 // in its folder and answers the new name.
 Result<std::string> set_aside_state_file(const std::filesystem::path& file) {
-  const std::string base = file.stem().string() + ".unreadable-" + local_stamp();
+  const std::string base = file.stem().string() + ".unreadable-" + local_time_stamp();
   for (int n = 1; n <= 100; ++n) {
     const std::string name = base + (n == 1 ? "" : "-" + std::to_string(n)) + ".json";
     const auto target = file.parent_path() / name;

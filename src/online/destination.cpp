@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "core/files.hpp"
-#include "online/unique_fd.hpp"
+#include "core/unique_fd.hpp"
 
 namespace brevanta {
 namespace {

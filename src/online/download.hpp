@@ -12,7 +12,7 @@
 #include "core/result.hpp"
 #include "online/http_client.hpp"
 #include "online/progress.hpp"
-#include "online/unique_fd.hpp"
+#include "core/unique_fd.hpp"
 
 namespace brevanta {
 

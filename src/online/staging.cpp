@@ -16,7 +16,7 @@
 #include "core/files.hpp"
 #include "online/archive_unpack.hpp"
 #include "online/destination.hpp"
-#include "online/unique_fd.hpp"
+#include "core/unique_fd.hpp"
 
 namespace brevanta {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/result.hpp"
-#include "online/unique_fd.hpp"
+#include "core/unique_fd.hpp"
 
 namespace brevanta {
 

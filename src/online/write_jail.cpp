@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "online/unique_fd.hpp"
+#include "core/unique_fd.hpp"
 
 // Newer than the system's kernel headers.
 #ifndef LANDLOCK_ACCESS_FS_TRUNCATE

@@ -1,7 +1,5 @@
 #include "setlists/catalog_store.hpp"
 
-#include <chrono>
-#include <ctime>
 #include <system_error>
 
 #include "core/files.hpp"
@@ -12,18 +10,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string local_stamp() {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-  return text;
-}
-
 // Moves the file out of the way under a name no other file has.
 bool set_aside(const fs::path& dir) {
-  const std::string base = "setlist-catalog.unreadable-" + local_stamp();
+  const std::string base = "setlist-catalog.unreadable-" + local_time_stamp();
   std::error_code ec;
   for (int n = 1; n <= 100; ++n) {
     const fs::path target = dir / (base + (n == 1 ? "" : "-" + std::to_string(n)) + ".json");

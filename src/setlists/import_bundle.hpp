@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/result.hpp"
-#include "online/unique_fd.hpp"
+#include "core/unique_fd.hpp"
 
 namespace brevanta {
 

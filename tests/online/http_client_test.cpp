@@ -10,7 +10,7 @@
 
 #include "online/download.hpp"
 #include "online/progress.hpp"
-#include "online/unique_fd.hpp"
+#include "core/unique_fd.hpp"
 #include "support/files.hpp"
 #include "support/http_fake_server.hpp"
 #include "support/temp_dir.hpp"

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import type { Api, ScanProgress, Setlist, Song } from './api';
+import type { Api, Setlist, Song } from './api';
 import type { ChorusChart, RhythmVerseChart } from './api';
 import { ChorusChartDetail, RhythmVerseChartDetail } from './browse/ChartDetails';
 import { ChorusView } from './browse/ChorusView';
@@ -35,18 +35,26 @@ import { loadInitialState } from './startup';
 import { stripTags } from './text/songText';
 import { useShortcuts } from './useShortcuts';
 import { useTheme } from './useTheme';
+import { failureText } from './notices/notices';
+import { useNotices } from './notices/useNotices';
+import { useSettings } from './settings/useSettings';
+import { useSetlists } from './setlists/useSetlists';
+import { useLibrarySongs } from './library/useLibrarySongs';
 import type { View } from './view';
-
-const noticeMs = 3500;
 
 export function App({ api }: { api: Api }) {
   const [theme, setTheme] = useTheme();
   const [loaded, setLoaded] = useState(false);
-  const [songs, setSongs] = useState<Song[]>([]);
-  const [libraryPaths, setLibraryPaths] = useState<string[]>([]);
-  const [downloadPath, setDownloadPath] = useState('');
-  const [previewVolume, setPreviewVolume] = useState(1);
-  const [setlists, setSetlists] = useState<Setlist[]>([]);
+  const [loadError, setLoadError] = useState<string | null>(null);
+  const [loadAttempt, setLoadAttempt] = useState(0);
+  const notices = useNotices();
+  const { raise: raiseNotice, fail } = notices;
+  const settings = useSettings(api, notices);
+  const { libraryPaths, downloadPath, previewVolume } = settings;
+  const librarySongs = useLibrarySongs(api, notices, loaded);
+  const { songs, setSongs, scan, rescan, reloadSongs } = librarySongs;
+  const setlistStore = useSetlists(api, notices);
+  const { setlists, save: saveSetlists } = setlistStore;
   const [downloadedMd5s, setDownloadedMd5s] = useState<ReadonlySet<string>>(new Set());
   // RhythmVerse files downloaded in this run only.
   const [downloadedFileIds, setDownloadedFileIds] = useState<ReadonlySet<string>>(new Set());
@@ -67,50 +75,37 @@ export function App({ api }: { api: Api }) {
   const icons = useMemo(() => createIconCache(api), [api]);
   const [selectedSongId, setSelectedSongId] = useState<string | null>(null);
   const [library, setLibrary] = useState<LibraryViewState>(initialLibraryViewState);
-  const [scan, setScan] = useState<ScanProgress | null>(null);
-  const [notice, setNotice] = useState<string | null>(null);
   const [stateNotices, setStateNotices] = useState<string[]>([]);
   const [songMenu, setSongMenu] = useState<SongMenuTarget | null>(null);
   const [shortcutsOpen, setShortcutsOpen] = useState(false);
   const previewToggle = useRef<(() => void) | null>(null);
-  // Progress only counts while a scan of ours runs, so a late event cannot bring the bar back.
-  const scanning = useRef(false);
-
-  // Multi-step flows (bulk deletion) read the latest lists, not those of the render that started them.
-  const songsRef = useRef(songs);
-  songsRef.current = songs;
-  const setlistsRef = useRef(setlists);
-  setlistsRef.current = setlists;
+  const { load: loadSettings } = settings;
+  const { takeStored: takeStoredSetlists } = setlistStore;
 
   useEffect(() => {
     let current = true;
-    let stopListening = () => {};
     loadInitialState(api).then(
       (initial) => {
         if (!current) return;
-        setLibraryPaths(initial.libraryPaths);
-        setDownloadPath(initial.downloadPath);
-        setPreviewVolume(initial.previewVolume);
+        loadSettings(initial);
         setSongs(initial.songs);
-        setSetlists(initial.setlists);
+        takeStoredSetlists(() => initial.setlists);
         setDownloadedMd5s(initial.downloadedMd5s);
         setLoaded(true);
         api.takeStateNotices().then(
           (texts) => current && setStateNotices(texts),
+          // Not asked for by the user; the files themselves still work.
           (error: unknown) => console.error('Failed to ask for state file notices', error),
         );
-        stopListening = api.listen('scan-progress', (progress) => {
-          if (scanning.current) setScan(progress);
-        });
       },
-      // The page stays on its loading text.
-      (error: unknown) => console.error('Failed to load the library', error),
+      (error: unknown) => {
+        if (current) setLoadError(failureText('The library could not be loaded', error, 'Try again; if it keeps failing, restart Brevanta.'));
+      },
     );
     return () => {
       current = false;
-      stopListening();
     };
-  }, [api]);
+  }, [api, loadAttempt, loadSettings, setSongs, takeStoredSetlists]);
 
   const songById = useMemo(() => new Map(songs.map((song) => [song.id, song])), [songs]);
   const selectedSong = selectedSongId === null ? null : (songById.get(selectedSongId) ?? null);
@@ -124,43 +119,17 @@ export function App({ api }: { api: Api }) {
     });
   }, [songs]);
 
-  const raiseNotice = useCallback((text: string) => {
-    setNotice(text);
-    // Earlier schedules stay: each clears the area when its time is up.
-    setTimeout(() => setNotice(null), noticeMs);
-  }, []);
+  const openInBrowser = (url: string) => {
+    api.openUrl(url).catch((error: unknown) =>
+      fail(failureText('Could not open the link in your browser', error, 'Try again.'), () => openInBrowser(url)),
+    );
+  };
 
   const confirm = async (title: string, message: string) => {
     try {
       return await api.confirm(title, message);
     } catch (error) {
-      console.error('Failed to ask for confirmation', error);
-      return false;
-    }
-  };
-
-  const rescan = async () => {
-    scanning.current = true;
-    setScan({ done: 0, total: 0, current: '' });
-    try {
-      setSongs(await api.scanLibrary());
-    } catch (error) {
-      // The old list stays; nothing is shown.
-      console.error('Scan failed', error);
-    } finally {
-      scanning.current = false;
-      setScan(null);
-    }
-  };
-
-  const saveLibraryPaths = async (paths: string[]) => {
-    try {
-      const settings = await api.setLibraryPaths(paths);
-      setLibraryPaths(settings.libraryPaths);
-      return true;
-    } catch (error) {
-      // The list stays as it was.
-      console.error('Failed to save library folders', error);
+      fail(failureText('Could not ask for confirmation', error, 'Nothing was changed; try again.'));
       return false;
     }
   };
@@ -170,38 +139,17 @@ export function App({ api }: { api: Api }) {
     try {
       chosen = await api.pickFolders('Add song library folder');
     } catch (error) {
-      console.error('Failed to open the folder picker', error);
+      fail(failureText('Could not open the folder picker', error, 'Try again.'), () => void addFolders());
       return;
     }
     if (chosen.length === 0) return;
-    if (await saveLibraryPaths(mergeFolders(libraryPaths, chosen))) await rescan();
+    const rescanAfter = () => void rescan();
+    if (await settings.saveLibraryPaths(mergeFolders(libraryPaths, chosen), rescanAfter)) await rescan();
   };
 
-  const removeFolder = (path: string) => saveLibraryPaths(libraryPaths.filter((p) => p !== path));
-
-  const changeDownloadFolder = (path: string) => {
-    setDownloadPath(path);
-    api.setDownloadPath(path).catch(() => console.error('Failed to save download folder'));
-  };
-
-  const changePreviewVolume = (percent: number) => {
-    const volume = percent / 100;
-    setPreviewVolume(volume);
-    api.setPreviewVolume(volume).catch(() => console.error('Failed to save preview volume'));
-  };
-
-  /** Saves the whole list; true when the native side stored it. */
-  const saveSetlists = async (next: Setlist[]) => {
-    setlistsRef.current = next;
-    setSetlists(next);
-    try {
-      await api.saveSetlists(next);
-      return true;
-    } catch (error) {
-      console.error('Failed to save setlists', error);
-      return false;
-    }
-  };
+  const removeFolder = (path: string) => settings.saveLibraryPaths(libraryPaths.filter((p) => p !== path));
+  const changeDownloadFolder = settings.changeDownloadFolder;
+  const changePreviewVolume = (percent: number) => settings.changePreviewVolume(percent / 100);
 
   const openSetlist = (id: string) => {
     setOpenSetlistId(id);
@@ -211,22 +159,22 @@ export function App({ api }: { api: Api }) {
   const createSetlist = async (name: string, songIds: string[], rules?: Rules) => {
     const setlist: Setlist = { id: newUuid(), name, songIds, ...(rules ? { rules } : {}) };
     // A failed save stays on the current view.
-    if (await saveSetlists([...setlistsRef.current, setlist])) openSetlist(setlist.id);
+    if (await saveSetlists([...setlistStore.current(), setlist])) openSetlist(setlist.id);
   };
 
   const createDynamic = (name: string, rules: Rules) => {
     setDynamicOpen(false);
-    void createSetlist(name, evaluate(songsRef.current, rules), rules);
+    void createSetlist(name, evaluate(librarySongs.current(), rules), rules);
   };
 
   const updateSetlist = (setlist: Setlist) =>
-    void saveSetlists(setlistsRef.current.map((other) => (other.id === setlist.id ? setlist : other)));
+    void saveSetlists(setlistStore.current().map((other) => (other.id === setlist.id ? setlist : other)));
 
   const refreshSetlist = (id: string) => {
-    const setlist = setlistsRef.current.find((other) => other.id === id);
+    const setlist = setlistStore.current().find((other) => other.id === id);
     const rules = readRules(setlist?.rules);
     if (!setlist || !rules) return;
-    const songIds = evaluate(songsRef.current, rules);
+    const songIds = evaluate(librarySongs.current(), rules);
     updateSetlist({ ...setlist, songIds });
     raiseNotice(`Refreshed "${setlist.name}" (${songIds.length} songs)`);
   };
@@ -234,12 +182,12 @@ export function App({ api }: { api: Api }) {
   const renameSetlist = (id: string, text: string) => {
     setRenamingSetlistId(null);
     const name = text.trim();
-    const setlist = setlistsRef.current.find((other) => other.id === id);
+    const setlist = setlistStore.current().find((other) => other.id === id);
     if (setlist && name !== '' && name !== setlist.name) updateSetlist({ ...setlist, name });
   };
 
   const deleteSetlist = (id: string) => {
-    void saveSetlists(setlistsRef.current.filter((setlist) => setlist.id !== id));
+    void saveSetlists(setlistStore.current().filter((setlist) => setlist.id !== id));
     setView('library');
   };
 
@@ -254,7 +202,7 @@ export function App({ api }: { api: Api }) {
     try {
       dest = await api.saveFile('Export setlist', filters, defaultName);
     } catch (error) {
-      console.error('Failed to open the save dialog', error);
+      fail(failureText('Could not open the save dialog', error, 'Try again.'), () => void exportSetlist(setlist, format));
       return;
     }
     if (dest === null) return;
@@ -265,8 +213,6 @@ export function App({ api }: { api: Api }) {
       raiseNotice(`Export failed: ${(error as Error).message}`);
     }
   };
-
-  const reloadSongs = async () => setSongs(await api.getCachedSongs());
 
   const importSetlist = async () => {
     setImportError(null);
@@ -279,7 +225,7 @@ export function App({ api }: { api: Api }) {
     try {
       src = await api.openFile('Import setlist', importFilters);
     } catch (error) {
-      console.error('Failed to open the file dialog', error);
+      setImportError(failureText('Could not open the file dialog', error, 'Try again.'));
       return;
     }
     if (src === null) return;
@@ -287,10 +233,10 @@ export function App({ api }: { api: Api }) {
     try {
       const { setlist, missing } = await api.importSetlist(src, dest);
       // The import command stored it already.
-      const next = [...setlistsRef.current, setlist];
-      setlistsRef.current = next;
-      setSetlists(next);
-      await reloadSongs().catch((error: unknown) => console.error('Failed to reload the library', error));
+      takeStoredSetlists((list) => [...list, setlist]);
+      await reloadSongs().catch((error: unknown) =>
+        fail(failureText('The imported songs could not be listed', error, 'Rescan the library to see them.'), () => void rescan()),
+      );
       setAddSetlistOpen(false);
       openSetlist(setlist.id);
       raiseNotice(
@@ -309,28 +255,30 @@ export function App({ api }: { api: Api }) {
     addDownloadedFileId: (fileId) => setDownloadedFileIds((set) => new Set(set).add(fileId)),
     reloadSongs,
     notice: raiseNotice,
+    openInBrowser,
   };
 
   const addSongToSetlist = (song: Song, setlistId: string) =>
-    void saveSetlists(addToSetlist(setlistsRef.current, setlistId, [song.id]));
+    void saveSetlists(addToSetlist(setlistStore.current(), setlistId, [song.id]));
 
   const addCheckedToSetlist = (setlistId: string) => {
     const ids = [...library.checked];
-    const name = setlistsRef.current.find((setlist) => setlist.id === setlistId)?.name ?? 'setlist';
-    void saveSetlists(addToSetlist(setlistsRef.current, setlistId, ids));
+    const name = setlistStore.current().find((setlist) => setlist.id === setlistId)?.name ?? 'setlist';
+    void saveSetlists(addToSetlist(setlistStore.current(), setlistId, ids));
     raiseNotice(`Added ${ids.length} song(s) to "${name}"`);
   };
 
   const reloadDownloadedMd5s = () =>
     api.getDownloadedMd5s().then(
       (md5s) => setDownloadedMd5s(new Set(md5s)),
-      (error: unknown) => console.error('Failed to reload downloaded charts', error),
+      (error: unknown) =>
+        fail(failureText('Could not check which charts are in the library', error, 'Try again.'), () => void reloadDownloadedMd5s()),
     );
 
   /** Takes songs off the page after the native side moved them to the trash. */
   const dropSongs = (ids: ReadonlySet<string>) => {
     setSongs((list) => list.filter((song) => !ids.has(song.id)));
-    setSetlists((lists) => removeFromSetlists(lists, ids));
+    takeStoredSetlists((lists) => removeFromSetlists(lists, ids));
     setSelectedSongId((id) => (id !== null && ids.has(id) ? null : id));
     void reloadDownloadedMd5s();
   };
@@ -340,7 +288,8 @@ export function App({ api }: { api: Api }) {
       await api.deleteSong(song.path);
     } catch (error) {
       // The song, the setlists and the selection stay as they were.
-      console.error('Failed to delete song', error);
+      const name = stripTags(song.name) || 'the song';
+      fail(failureText(`Could not move "${name}" to the trash`, error, 'It is still in the library; try again.'), () => void deleteSong(song));
       return;
     }
     dropSongs(new Set([song.id]));
@@ -355,10 +304,11 @@ export function App({ api }: { api: Api }) {
     const ids = [...library.checked];
     if (ids.length === 0) return;
     if (!(await confirm('Delete songs', `Move ${ids.length} song(s) to the trash?`))) return;
-    const byPath = new Map(songsRef.current.map((song) => [song.id, song.path]));
+    const byPath = new Map(librarySongs.current().map((song) => [song.id, song.path]));
     const removed = new Set<string>();
     const trashedPaths = new Set<string>();
     let failed = 0;
+    let firstError: unknown = null;
     // One at a time, in checking order.
     for (const id of ids) {
       const path = byPath.get(id);
@@ -372,22 +322,28 @@ export function App({ api }: { api: Api }) {
         trashedPaths.add(path);
         removed.add(id);
       } catch (error) {
-        console.error('Failed to delete song', path, error);
+        if (failed === 0) firstError = error;
         failed += 1;
       }
     }
     // Songs that could not be moved stay listed and in their setlists.
     dropSongs(removed);
     setLibrary((state) => ({ ...state, checked: new Set() }));
-    raiseNotice(
-      failed === 0
-        ? `Moved ${removed.size} song(s) to trash`
-        : `Moved ${removed.size} song(s) to trash; ${failed} could not be moved`,
-    );
+    if (failed === 0) raiseNotice(`Moved ${removed.size} song(s) to trash`);
+    else
+      fail(
+        failureText(
+          `Moved ${removed.size} song(s) to trash; ${failed} could not be moved`,
+          firstError,
+          'Those stay in the library; check them and delete again to retry.',
+        ),
+      );
   };
 
   const openSongFolder = (song: Song) => {
-    api.openSongPath(song.path).catch((error: unknown) => console.error('Failed to open the folder', error));
+    api.openSongPath(song.path).catch((error: unknown) =>
+      fail(failureText('Could not open the folder', error, 'Check that it still exists, then try again.'), () => openSongFolder(song)),
+    );
   };
 
   const showLibraryWith = (key: FilterKey, value: string) => {
@@ -422,7 +378,23 @@ export function App({ api }: { api: Api }) {
     },
   });
 
-  if (!loaded) return <div className="loading">Loading library...</div>;
+  if (!loaded)
+    return loadError === null ? (
+      <div className="loading">Loading library...</div>
+    ) : (
+      <div className="loading" role="alert">
+        <p>{loadError}</p>
+        <button
+          type="button"
+          onClick={() => {
+            setLoadError(null);
+            setLoadAttempt((n) => n + 1);
+          }}
+        >
+          Try again
+        </button>
+      </div>
+    );
 
   const catalogShown = view === 'browse' && isCatalogSource(browseSource);
   const detailColumn = view !== 'settings' && !catalogShown;
@@ -437,7 +409,7 @@ export function App({ api }: { api: Api }) {
   const downloadRhythmVerse = (chart: RhythmVerseChart) =>
     whenFolder((dest) => queue.enqueue(rhythmVerseDownload(api, pageEffects, chart, dest)));
   const openChartPage = (chart: RhythmVerseChart) => {
-    if (chart.openUrl) api.openUrl(chart.openUrl).catch((error: unknown) => console.error('Failed to open the page', error));
+    if (chart.openUrl) openInBrowser(chart.openUrl);
   };
   const browseContext = {
     api,
@@ -555,6 +527,7 @@ export function App({ api }: { api: Api }) {
             libraryPaths={libraryPaths}
             downloadFolder={downloadFolder}
             onDownloadFolderChange={changeDownloadFolder}
+            onOpenLink={openInBrowser}
             onDownload={(pack) => whenFolder((dest) => queue.enqueue(packDownload(api, pageEffects, pack, dest)))}
           />
         )}
@@ -654,10 +627,12 @@ export function App({ api }: { api: Api }) {
       <StateNotices
         texts={stateNotices}
         onDismiss={(text) => setStateNotices((texts) => texts.filter((t) => t !== text))}
+        errors={notices.errors}
+        onDismissError={notices.dismiss}
       />
-      {notice !== null && (
+      {notices.status !== null && (
         <div className="notice" role="status">
-          {notice}
+          {notices.status}
         </div>
       )}
     </div>

@@ -111,13 +111,16 @@ export function App({ api }: { api: Api }) {
   const selectedSong = selectedSongId === null ? null : (songById.get(selectedSongId) ?? null);
   const model = useLibraryModel(songs, library);
 
-  useEffect(() => {
+  // Checks of songs that left the list go with them, in the render that shows the new list.
+  const [checksFor, setChecksFor] = useState(songs);
+  if (checksFor !== songs) {
+    setChecksFor(songs);
     const ids = new Set(songs.map((song) => song.id));
     setLibrary((state) => {
       const checked = keepLibraryChecks(state.checked, ids);
       return checked === state.checked ? state : { ...state, checked };
     });
-  }, [songs]);
+  }
 
   const openInBrowser = (url: string) => {
     api.openUrl(url).catch((error: unknown) =>

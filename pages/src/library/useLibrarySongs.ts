@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { Api, ScanProgress, Song } from '../api';
 import { failureText } from '../notices/notices';
 import type { Notices } from '../notices/useNotices';
@@ -25,7 +25,8 @@ export function useLibrarySongs(api: Api, notices: Notices, listening: boolean) 
     });
   }, [api, listening]);
 
-  const rescan = useCallback(async () => {
+  const rescan = useMemo(() => {
+    const attempt = async () => {
     scanning.current = true;
     setScan({ done: 0, total: 0, current: '' });
     try {
@@ -34,12 +35,14 @@ export function useLibrarySongs(api: Api, notices: Notices, listening: boolean) 
       // The old list stays.
       fail(
         failureText('Rescan failed', error, 'The list shows the last scan; check the library folders in Settings and try again.'),
-        () => void rescan(),
+        () => void attempt(),
       );
     } finally {
       scanning.current = false;
       setScan(null);
     }
+    };
+    return attempt;
   }, [api, fail, setSongs]);
 
   const reloadSongs = useCallback(async () => setSongs(await api.getCachedSongs()), [api, setSongs]);

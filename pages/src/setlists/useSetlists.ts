@@ -1,4 +1,4 @@
-import { useCallback, useRef, useState } from 'react';
+import { useCallback, useMemo, useRef, useState } from 'react';
 import type { Api, Setlist } from '../api';
 import { failureText } from '../notices/notices';
 import type { Notices } from '../notices/useNotices';
@@ -30,8 +30,8 @@ export function useSetlists(api: Api, notices: Notices) {
   );
 
   /** Saves the whole list; true when the native side stored it. */
-  const save = useCallback(
-    async (next: Setlist[]): Promise<boolean> => {
+  const save = useMemo(() => {
+    const attempt = async (next: Setlist[]): Promise<boolean> => {
       show(next);
       try {
         await api.saveSetlists(next);
@@ -41,13 +41,13 @@ export function useSetlists(api: Api, notices: Notices) {
         if (latest.current === next) show(stored.current);
         fail(
           failureText('Could not save your setlists', error, 'The last change was undone; try again.'),
-          () => void save(next),
+          () => void attempt(next),
         );
         return false;
       }
-    },
-    [api, fail, show],
-  );
+    };
+    return attempt;
+  }, [api, fail, show]);
 
   const current = useCallback(() => latest.current, []);
 

@@ -1,4 +1,4 @@
-import { useCallback, useRef, useState } from 'react';
+import { useCallback, useMemo, useRef, useState } from 'react';
 import type { Api } from '../api';
 import { failureText } from '../notices/notices';
 import type { Notices } from '../notices/useNotices';
@@ -29,8 +29,8 @@ export function useSettings(api: Api, notices: Notices) {
   }, []);
 
   /** True when the native side stored the list; on failure the list stays as it was. */
-  const saveLibraryPaths = useCallback(
-    async (paths: string[], after?: () => void): Promise<boolean> => {
+  const saveLibraryPaths = useMemo(() => {
+    const save = async (paths: string[], after?: () => void): Promise<boolean> => {
       try {
         const settings = await api.setLibraryPaths(paths);
         stored.current = { ...stored.current, libraryPaths: settings.libraryPaths };
@@ -38,17 +38,17 @@ export function useSettings(api: Api, notices: Notices) {
         return true;
       } catch (error) {
         const retry = async () => {
-          if (await saveLibraryPaths(paths, after)) after?.();
+          if (await save(paths, after)) after?.();
         };
         fail(failureText('Could not save the library folders', error, 'The list is unchanged; try again.'), () => void retry());
         return false;
       }
-    },
-    [api, fail],
-  );
+    };
+    return save;
+  }, [api, fail]);
 
-  const changeDownloadFolder = useCallback(
-    (path: string) => {
+  const changeDownloadFolder = useMemo(() => {
+    const change = (path: string) => {
       setDownloadPath(path);
       api.setDownloadPath(path).then(
         () => (stored.current = { ...stored.current, downloadPath: path }),
@@ -56,16 +56,16 @@ export function useSettings(api: Api, notices: Notices) {
           setDownloadPath(stored.current.downloadPath);
           fail(
             failureText('Could not save the download folder', error, 'It is back to the previous folder; try again.'),
-            () => changeDownloadFolder(path),
+            () => change(path),
           );
         },
       );
-    },
-    [api, fail],
-  );
+    };
+    return change;
+  }, [api, fail]);
 
-  const changePreviewVolume = useCallback(
-    (volume: number) => {
+  const changePreviewVolume = useMemo(() => {
+    const change = (volume: number) => {
       setPreviewVolume(volume);
       api.setPreviewVolume(volume).then(
         () => (stored.current = { ...stored.current, previewVolume: volume }),
@@ -73,13 +73,13 @@ export function useSettings(api: Api, notices: Notices) {
           setPreviewVolume(stored.current.previewVolume);
           fail(
             failureText('Could not save the preview volume', error, 'It is back to the previous volume; try again.'),
-            () => changePreviewVolume(volume),
+            () => change(volume),
           );
         },
       );
-    },
-    [api, fail],
-  );
+    };
+    return change;
+  }, [api, fail]);
 
   return { libraryPaths, downloadPath, previewVolume, load, saveLibraryPaths, changeDownloadFolder, changePreviewVolume };
 }

@@ -12,9 +12,9 @@ import { chorusDownload, packDownload, rhythmVerseDownload, type PageEffects } f
 import { useDownloadQueue } from './downloads/useDownloadQueue';
 import { DynamicSetlistDialog } from './setlists/DynamicSetlistDialog';
 import { exportDialogArgs, importFilters, type ExportFormatInfo } from './setlists/formats';
-import { readRules, evaluate, type Rules } from './setlists/rules';
+import { evaluate, type Rules } from './setlists/rules';
 import { AddSetlistDialog, ExportDialog } from './setlists/SetlistDialogs';
-import { SetlistMenu, type SetlistMenuTarget } from './setlists/SetlistMenu';
+import { SetlistMenu } from './setlists/SetlistMenu';
 import { SetlistView } from './setlists/SetlistView';
 import { newUuid } from './setlists/uuid';
 import { ScanBar } from './components/ScanBar';
@@ -22,7 +22,7 @@ import { SettingsView } from './components/SettingsView';
 import { StateNotices } from './components/StateNotices';
 import { ShortcutsDialog } from './components/ShortcutsDialog';
 import { Sidebar } from './components/Sidebar';
-import { SongContextMenu, type SongMenuTarget } from './detail/SongContextMenu';
+import { SongContextMenu } from './detail/SongContextMenu';
 import { SongDetailPanel } from './detail/SongDetail';
 import { effectiveDownloadFolder, mergeFolders } from './folders';
 import { checkAll, keepLibraryChecks } from './library/checks';
@@ -37,6 +37,8 @@ import { useShortcuts } from './useShortcuts';
 import { useTheme } from './useTheme';
 import { failureText } from './notices/notices';
 import { useNotices } from './notices/useNotices';
+import { useDialogs } from './dialogs/useDialogs';
+import { refreshed, removeSetlist, renamed, replaceSetlist } from './setlists/listEdits';
 import { useSettings } from './settings/useSettings';
 import { useSetlists } from './setlists/useSetlists';
 import { useLibrarySongs } from './library/useLibrarySongs';
@@ -60,13 +62,7 @@ export function App({ api }: { api: Api }) {
   const [downloadedFileIds, setDownloadedFileIds] = useState<ReadonlySet<string>>(new Set());
   const [view, setView] = useState<View>('library');
   const [openSetlistId, setOpenSetlistId] = useState<string | null>(null);
-  const [setlistMenu, setSetlistMenu] = useState<SetlistMenuTarget | null>(null);
-  const [renamingSetlistId, setRenamingSetlistId] = useState<string | null>(null);
-  const [addSetlistOpen, setAddSetlistOpen] = useState(false);
-  const [dynamicOpen, setDynamicOpen] = useState(false);
-  const [exporting, setExporting] = useState<Setlist | null>(null);
-  const [importing, setImporting] = useState(false);
-  const [importError, setImportError] = useState<string | null>(null);
+  const dialogs = useDialogs();
   const queue = useDownloadQueue(api);
   const [browseSource, setBrowseSource] = useState<BrowseSource>('chorus');
   const [selectedChorusChart, setSelectedChorusChart] = useState<ChorusChart | null>(null);
@@ -76,8 +72,6 @@ export function App({ api }: { api: Api }) {
   const [selectedSongId, setSelectedSongId] = useState<string | null>(null);
   const [library, setLibrary] = useState<LibraryViewState>(initialLibraryViewState);
   const [stateNotices, setStateNotices] = useState<string[]>([]);
-  const [songMenu, setSongMenu] = useState<SongMenuTarget | null>(null);
-  const [shortcutsOpen, setShortcutsOpen] = useState(false);
   const previewToggle = useRef<(() => void) | null>(null);
   const { load: loadSettings } = settings;
   const { takeStored: takeStoredSetlists } = setlistStore;
@@ -166,31 +160,27 @@ export function App({ api }: { api: Api }) {
   };
 
   const createDynamic = (name: string, rules: Rules) => {
-    setDynamicOpen(false);
+    dialogs.closeDynamic();
     void createSetlist(name, evaluate(librarySongs.current(), rules), rules);
   };
 
-  const updateSetlist = (setlist: Setlist) =>
-    void saveSetlists(setlistStore.current().map((other) => (other.id === setlist.id ? setlist : other)));
+  const updateSetlist = (setlist: Setlist) => void saveSetlists(replaceSetlist(setlistStore.current(), setlist));
 
   const refreshSetlist = (id: string) => {
-    const setlist = setlistStore.current().find((other) => other.id === id);
-    const rules = readRules(setlist?.rules);
-    if (!setlist || !rules) return;
-    const songIds = evaluate(librarySongs.current(), rules);
-    updateSetlist({ ...setlist, songIds });
-    raiseNotice(`Refreshed "${setlist.name}" (${songIds.length} songs)`);
+    const setlist = refreshed(setlistStore.current(), id, librarySongs.current());
+    if (!setlist) return;
+    updateSetlist(setlist);
+    raiseNotice(`Refreshed "${setlist.name}" (${setlist.songIds.length} songs)`);
   };
 
   const renameSetlist = (id: string, text: string) => {
-    setRenamingSetlistId(null);
-    const name = text.trim();
-    const setlist = setlistStore.current().find((other) => other.id === id);
-    if (setlist && name !== '' && name !== setlist.name) updateSetlist({ ...setlist, name });
+    dialogs.endRename();
+    const setlist = renamed(setlistStore.current(), id, text);
+    if (setlist) updateSetlist(setlist);
   };
 
   const deleteSetlist = (id: string) => {
-    void saveSetlists(setlistStore.current().filter((setlist) => setlist.id !== id));
+    void saveSetlists(removeSetlist(setlistStore.current(), id));
     setView('library');
   };
 
@@ -199,7 +189,7 @@ export function App({ api }: { api: Api }) {
   };
 
   const exportSetlist = async (setlist: Setlist, format: ExportFormatInfo) => {
-    setExporting(null);
+    dialogs.closeExport();
     const { defaultName, filters } = exportDialogArgs(setlist.name, format);
     let dest: string | null;
     try {
@@ -218,21 +208,21 @@ export function App({ api }: { api: Api }) {
   };
 
   const importSetlist = async () => {
-    setImportError(null);
+    dialogs.setImportError(null);
     const dest = effectiveDownloadFolder(downloadPath, libraryPaths);
     if (dest === null) {
-      setImportError('Add a library folder first so imported songs have somewhere to go.');
+      dialogs.setImportError('Add a library folder first so imported songs have somewhere to go.');
       return;
     }
     let src: string | null;
     try {
       src = await api.openFile('Import setlist', importFilters);
     } catch (error) {
-      setImportError(failureText('Could not open the file dialog', error, 'Try again.'));
+      dialogs.setImportError(failureText('Could not open the file dialog', error, 'Try again.'));
       return;
     }
     if (src === null) return;
-    setImporting(true);
+    dialogs.setImporting(true);
     try {
       const { setlist, missing } = await api.importSetlist(src, dest);
       // The import command stored it already.
@@ -240,15 +230,15 @@ export function App({ api }: { api: Api }) {
       await reloadSongs().catch((error: unknown) =>
         fail(failureText('The imported songs could not be listed', error, 'Rescan the library to see them.'), () => void rescan()),
       );
-      setAddSetlistOpen(false);
+      dialogs.closeAddSetlist();
       openSetlist(setlist.id);
       raiseNotice(
         missing > 0 ? `Imported "${setlist.name}" (${missing} song(s) could not be added)` : `Imported "${setlist.name}"`,
       );
     } catch (error) {
-      setImportError((error as Error).message);
+      dialogs.setImportError((error as Error).message);
     } finally {
-      setImporting(false);
+      dialogs.setImporting(false);
     }
   };
 
@@ -355,17 +345,12 @@ export function App({ api }: { api: Api }) {
   };
 
   const selectSong = useCallback((song: Song) => setSelectedSongId(song.id), []);
-  const openSongMenu = useCallback((song: Song, x: number, y: number) => setSongMenu({ song, x, y }), []);
-  const closeSongMenu = useCallback(() => setSongMenu(null), []);
-  const closeShortcuts = useCallback(() => setShortcutsOpen(false), []);
-  const closeSetlistMenu = useCallback(() => setSetlistMenu(null), []);
-  const closeAddSetlist = useCallback(() => setAddSetlistOpen(false), []);
-  const closeDynamic = useCallback(() => setDynamicOpen(false), []);
-  const closeExport = useCallback(() => setExporting(null), []);
+  const { openSongMenu: showSongMenu } = dialogs;
+  const openSongMenu = useCallback((song: Song, x: number, y: number) => showSongMenu({ song, x, y }), [showSongMenu]);
 
   useShortcuts(loaded, {
-    shortcutsOpen,
-    toggleShortcuts: () => setShortcutsOpen((open) => !open),
+    shortcutsOpen: dialogs.shortcuts,
+    toggleShortcuts: dialogs.toggleShortcuts,
     inLibrary: view === 'library',
     visible: model.visible,
     selectedSongId: selectedSong?.id ?? null,
@@ -447,6 +432,7 @@ export function App({ api }: { api: Api }) {
         onOpenPage={openChartPage}
       />
     ) : null;
+  const exporting = dialogs.exporting;
   const shownSetlist = view === 'setlist' ? setlists.find((setlist) => setlist.id === openSetlistId) : undefined;
   return (
     <div className={detailColumn ? 'app' : 'app two-columns'}>
@@ -457,14 +443,11 @@ export function App({ api }: { api: Api }) {
         setlists={setlists}
         openSetlistId={openSetlistId}
         onOpenSetlist={openSetlist}
-        onSetlistMenu={(setlist, x, y) => setSetlistMenu({ setlist, x, y })}
-        onAddSetlist={() => {
-          setImportError(null);
-          setAddSetlistOpen(true);
-        }}
-        renamingId={renamingSetlistId}
+        onSetlistMenu={(setlist, x, y) => dialogs.openSetlistMenu({ setlist, x, y })}
+        onAddSetlist={dialogs.openAddSetlist}
+        renamingId={dialogs.renamingSetlistId}
         onRename={renameSetlist}
-        onCancelRename={() => setRenamingSetlistId(null)}
+        onCancelRename={dialogs.endRename}
         scanning={scan !== null}
         canRescan={hasFolders}
         onRescan={() => void rescan()}
@@ -544,7 +527,7 @@ export function App({ api }: { api: Api }) {
             onContextMenu={openSongMenu}
             onUpdate={updateSetlist}
             onRefresh={refreshSetlist}
-            onExport={setExporting}
+            onExport={dialogs.openExport}
             onDelete={deleteSetlist}
           />
         )}
@@ -582,51 +565,48 @@ export function App({ api }: { api: Api }) {
         </aside>
       )}
       {scan && <ScanBar scan={scan} />}
-      {songMenu && (
+      {dialogs.songMenu && (
         <SongContextMenu
-          target={songMenu}
+          target={dialogs.songMenu}
           setlists={setlists}
-          onClose={closeSongMenu}
+          onClose={dialogs.closeSongMenu}
           onOpenFolder={openSongFolder}
           onAddToSetlist={addSongToSetlist}
           onDelete={(song) => void confirmDeleteSong(song)}
         />
       )}
-      {setlistMenu && (
+      {dialogs.setlistMenu && (
         <SetlistMenu
-          target={setlistMenu}
-          onClose={closeSetlistMenu}
-          onRename={(setlist) => setRenamingSetlistId(setlist.id)}
-          onExport={setExporting}
+          target={dialogs.setlistMenu}
+          onClose={dialogs.closeSetlistMenu}
+          onRename={(setlist) => dialogs.startRename(setlist.id)}
+          onExport={dialogs.openExport}
           onDelete={(setlist) => void confirmDeleteSetlist(setlist)}
         />
       )}
-      {addSetlistOpen && (
+      {dialogs.addSetlist && (
         <AddSetlistDialog
-          importing={importing}
-          importError={importError}
+          importing={dialogs.importing}
+          importError={dialogs.importError}
           onCreate={(name) => {
-            setAddSetlistOpen(false);
+            dialogs.closeAddSetlist();
             void createSetlist(name, []);
           }}
-          onDynamic={() => {
-            setAddSetlistOpen(false);
-            setDynamicOpen(true);
-          }}
+          onDynamic={dialogs.openDynamic}
           onImport={() => void importSetlist()}
-          onClose={closeAddSetlist}
+          onClose={dialogs.closeAddSetlist}
         />
       )}
-      {dynamicOpen && <DynamicSetlistDialog songs={songs} onCreate={createDynamic} onClose={closeDynamic} />}
+      {dialogs.dynamic && <DynamicSetlistDialog songs={songs} onCreate={createDynamic} onClose={dialogs.closeDynamic} />}
       {exporting && (
         <ExportDialog
           setlist={exporting}
           onChoose={(format) => void exportSetlist(exporting, format)}
-          onClose={closeExport}
+          onClose={dialogs.closeExport}
         />
       )}
       <DownloadsPanel items={queue.items} onClearFinished={queue.clearFinished} />
-      {shortcutsOpen && <ShortcutsDialog onClose={closeShortcuts} />}
+      {dialogs.shortcuts && <ShortcutsDialog onClose={dialogs.closeShortcuts} />}
       <StateNotices
         texts={stateNotices}
         onDismiss={(text) => setStateNotices((texts) => texts.filter((t) => t !== text))}

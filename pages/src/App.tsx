@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useMemo, useRef, useState } from 'react';
 import type { Api, Setlist, Song } from './api';
 import type { ChorusChart, RhythmVerseChart } from './api';
 import { ChorusChartDetail, RhythmVerseChartDetail } from './browse/ChartDetails';
@@ -31,7 +31,9 @@ import { LibraryView } from './library/LibraryView';
 import { addToSetlist, removeFromSetlists } from './library/setlistEdits';
 import { useLibraryModel } from './library/useLibraryModel';
 import { initialLibraryViewState, onlyFilter, type FilterKey, type LibraryViewState } from './library/viewState';
-import { loadInitialState } from './startup';
+import type { InitialState } from './startup';
+import { useStartup } from './useStartup';
+import { LoadingScreen } from './components/LoadingScreen';
 import { stripTags } from './text/songText';
 import { useShortcuts } from './useShortcuts';
 import { useTheme } from './useTheme';
@@ -46,14 +48,11 @@ import type { View } from './view';
 
 export function App({ api }: { api: Api }) {
   const [theme, setTheme] = useTheme();
-  const [loaded, setLoaded] = useState(false);
-  const [loadError, setLoadError] = useState<string | null>(null);
-  const [loadAttempt, setLoadAttempt] = useState(0);
   const notices = useNotices();
   const { raise: raiseNotice, fail } = notices;
   const settings = useSettings(api, notices);
   const { libraryPaths, downloadPath, previewVolume } = settings;
-  const librarySongs = useLibrarySongs(api, notices, loaded);
+  const librarySongs = useLibrarySongs(api, notices);
   const { songs, setSongs, scan, rescan, reloadSongs } = librarySongs;
   const setlistStore = useSetlists(api, notices);
   const { setlists, save: saveSetlists } = setlistStore;
@@ -71,35 +70,21 @@ export function App({ api }: { api: Api }) {
   const icons = useMemo(() => createIconCache(api), [api]);
   const [selectedSongId, setSelectedSongId] = useState<string | null>(null);
   const [library, setLibrary] = useState<LibraryViewState>(initialLibraryViewState);
-  const [stateNotices, setStateNotices] = useState<string[]>([]);
   const previewToggle = useRef<(() => void) | null>(null);
   const { load: loadSettings } = settings;
   const { takeStored: takeStoredSetlists } = setlistStore;
 
-  useEffect(() => {
-    let current = true;
-    loadInitialState(api).then(
-      (initial) => {
-        if (!current) return;
-        loadSettings(initial);
-        setSongs(initial.songs);
-        takeStoredSetlists(() => initial.setlists);
-        setDownloadedMd5s(initial.downloadedMd5s);
-        setLoaded(true);
-        api.takeStateNotices().then(
-          (texts) => current && setStateNotices(texts),
-          // Not asked for by the user; the files themselves still work.
-          (error: unknown) => console.error('Failed to ask for state file notices', error),
-        );
-      },
-      (error: unknown) => {
-        if (current) setLoadError(failureText('The library could not be loaded', error, 'Try again; if it keeps failing, restart Brevanta.'));
-      },
-    );
-    return () => {
-      current = false;
-    };
-  }, [api, loadAttempt, loadSettings, setSongs, takeStoredSetlists]);
+  const applyInitial = useCallback(
+    (initial: InitialState) => {
+      loadSettings(initial);
+      setSongs(initial.songs);
+      takeStoredSetlists(() => initial.setlists);
+      setDownloadedMd5s(initial.downloadedMd5s);
+    },
+    [loadSettings, setSongs, takeStoredSetlists],
+  );
+  const startup = useStartup(api, applyInitial);
+  const loaded = startup.loaded;
 
   const songById = useMemo(() => new Map(songs.map((song) => [song.id, song])), [songs]);
   const selectedSong = selectedSongId === null ? null : (songById.get(selectedSongId) ?? null);
@@ -366,23 +351,7 @@ export function App({ api }: { api: Api }) {
     },
   });
 
-  if (!loaded)
-    return loadError === null ? (
-      <div className="loading">Loading library...</div>
-    ) : (
-      <div className="loading" role="alert">
-        <p>{loadError}</p>
-        <button
-          type="button"
-          onClick={() => {
-            setLoadError(null);
-            setLoadAttempt((n) => n + 1);
-          }}
-        >
-          Try again
-        </button>
-      </div>
-    );
+  if (!loaded) return <LoadingScreen error={startup.error} onRetry={startup.retry} />;
 
   const catalogShown = view === 'browse' && isCatalogSource(browseSource);
   const detailColumn = view !== 'settings' && !catalogShown;
@@ -608,8 +577,8 @@ export function App({ api }: { api: Api }) {
       <DownloadsPanel items={queue.items} onClearFinished={queue.clearFinished} />
       {dialogs.shortcuts && <ShortcutsDialog onClose={dialogs.closeShortcuts} />}
       <StateNotices
-        texts={stateNotices}
-        onDismiss={(text) => setStateNotices((texts) => texts.filter((t) => t !== text))}
+        texts={startup.stateNotices}
+        onDismiss={startup.dismissStateNotice}
         errors={notices.errors}
         onDismissError={notices.dismiss}
       />

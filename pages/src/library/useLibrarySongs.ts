@@ -4,7 +4,7 @@ import { failureText } from '../notices/notices';
 import type { Notices } from '../notices/useNotices';
 
 /** The library's songs, rescans and their progress. */
-export function useLibrarySongs(api: Api, notices: Notices, listening: boolean) {
+export function useLibrarySongs(api: Api, notices: Notices) {
   const [songs, setShown] = useState<Song[]>([]);
   const [scan, setScan] = useState<ScanProgress | null>(null);
   // Multi-step flows (bulk deletion) read the latest list, not that of the render that started them.
@@ -18,12 +18,13 @@ export function useLibrarySongs(api: Api, notices: Notices, listening: boolean) 
     setShown(latest.current);
   }, []);
 
-  useEffect(() => {
-    if (!listening) return;
-    return api.listen('scan-progress', (progress) => {
-      if (scanning.current) setScan(progress);
-    });
-  }, [api, listening]);
+  useEffect(
+    () =>
+      api.listen('scan-progress', (progress) => {
+        if (scanning.current) setScan(progress);
+      }),
+    [api],
+  );
 
   const rescan = useMemo(() => {
     const attempt = async () => {

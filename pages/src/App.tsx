@@ -34,7 +34,6 @@ import { initialLibraryViewState, onlyFilter, type FilterKey, type LibraryViewSt
 import type { InitialState } from './startup';
 import { useStartup } from './useStartup';
 import { LoadingScreen } from './components/LoadingScreen';
-import { stripTags } from './text/songText';
 import { useShortcuts } from './useShortcuts';
 import { useTheme } from './useTheme';
 import { failureText } from './notices/notices';
@@ -44,6 +43,7 @@ import { refreshed, removeSetlist, renamed, replaceSetlist } from './setlists/li
 import { useSettings } from './settings/useSettings';
 import { useSetlists } from './setlists/useSetlists';
 import { useLibrarySongs } from './library/useLibrarySongs';
+import { useSongDeletion } from './library/useSongDeletion';
 import type { View } from './view';
 
 export function App({ api }: { api: Api }) {
@@ -261,62 +261,13 @@ export function App({ api }: { api: Api }) {
     void reloadDownloadedMd5s();
   };
 
-  const deleteSong = async (song: Song) => {
-    try {
-      await api.deleteSong(song.path);
-    } catch (error) {
-      // The song, the setlists and the selection stay as they were.
-      const name = stripTags(song.name) || 'the song';
-      fail(failureText(`Could not move "${name}" to the trash`, error, 'It is still in the library; try again.'), () => void deleteSong(song));
-      return;
-    }
-    dropSongs(new Set([song.id]));
-  };
-
-  const confirmDeleteSong = async (song: Song) => {
-    const name = stripTags(song.name) || 'this song';
-    if (await confirm('Delete song', `Move "${name}" to the trash?`)) await deleteSong(song);
-  };
-
-  const deleteChecked = async () => {
-    const ids = [...library.checked];
-    if (ids.length === 0) return;
-    if (!(await confirm('Delete songs', `Move ${ids.length} song(s) to the trash?`))) return;
-    const byPath = new Map(librarySongs.current().map((song) => [song.id, song.path]));
-    const removed = new Set<string>();
-    const trashedPaths = new Set<string>();
-    let failed = 0;
-    let firstError: unknown = null;
-    // One at a time, in checking order.
-    for (const id of ids) {
-      const path = byPath.get(id);
-      // Gone already, or inside a package file that went to the trash a moment ago.
-      if (path === undefined || trashedPaths.has(path)) {
-        removed.add(id);
-        continue;
-      }
-      try {
-        await api.deleteSong(path);
-        trashedPaths.add(path);
-        removed.add(id);
-      } catch (error) {
-        if (failed === 0) firstError = error;
-        failed += 1;
-      }
-    }
-    // Songs that could not be moved stay listed and in their setlists.
-    dropSongs(removed);
-    setLibrary((state) => ({ ...state, checked: new Set() }));
-    if (failed === 0) raiseNotice(`Moved ${removed.size} song(s) to trash`);
-    else
-      fail(
-        failureText(
-          `Moved ${removed.size} song(s) to trash; ${failed} could not be moved`,
-          firstError,
-          'Those stay in the library; check them and delete again to retry.',
-        ),
-      );
-  };
+  const { deleteSong, confirmDeleteSong, deleteChecked: deleteSongs } = useSongDeletion(api, notices, {
+    confirm,
+    currentSongs: librarySongs.current,
+    dropSongs,
+    clearChecks: () => setLibrary((state) => ({ ...state, checked: new Set() })),
+  });
+  const deleteChecked = () => deleteSongs([...library.checked]);
 
   const openSongFolder = (song: Song) => {
     api.openSongPath(song.path).catch((error: unknown) =>

@@ -1,5 +1,5 @@
 import { useCallback, useMemo, useRef, useState } from 'react';
-import type { Api, Setlist, Song } from './api';
+import type { Api, Song } from './api';
 import type { ChorusChart, RhythmVerseChart } from './api';
 import { ChorusChartDetail, RhythmVerseChartDetail } from './browse/ChartDetails';
 import { ChorusView } from './browse/ChorusView';
@@ -11,12 +11,9 @@ import { DownloadsPanel } from './downloads/DownloadsPanel';
 import { chorusDownload, packDownload, rhythmVerseDownload, type PageEffects } from './downloads/runs';
 import { useDownloadQueue } from './downloads/useDownloadQueue';
 import { DynamicSetlistDialog } from './setlists/DynamicSetlistDialog';
-import { exportDialogArgs, importFilters, type ExportFormatInfo } from './setlists/formats';
-import { evaluate, type Rules } from './setlists/rules';
 import { AddSetlistDialog, ExportDialog } from './setlists/SetlistDialogs';
 import { SetlistMenu } from './setlists/SetlistMenu';
 import { SetlistView } from './setlists/SetlistView';
-import { newUuid } from './setlists/uuid';
 import { ScanBar } from './components/ScanBar';
 import { SettingsView } from './components/SettingsView';
 import { StateNotices } from './components/StateNotices';
@@ -39,11 +36,11 @@ import { useTheme } from './useTheme';
 import { failureText } from './notices/notices';
 import { useNotices } from './notices/useNotices';
 import { useDialogs } from './dialogs/useDialogs';
-import { refreshed, removeSetlist, renamed, replaceSetlist } from './setlists/listEdits';
 import { useSettings } from './settings/useSettings';
 import { useSetlists } from './setlists/useSetlists';
 import { useLibrarySongs } from './library/useLibrarySongs';
 import { useSongDeletion } from './library/useSongDeletion';
+import { useSetlistActions } from './setlists/useSetlistActions';
 import type { View } from './view';
 
 export function App({ api }: { api: Api }) {
@@ -138,94 +135,17 @@ export function App({ api }: { api: Api }) {
     setView('setlist');
   };
 
-  const createSetlist = async (name: string, songIds: string[], rules?: Rules) => {
-    const setlist: Setlist = { id: newUuid(), name, songIds, ...(rules ? { rules } : {}) };
-    // A failed save stays on the current view.
-    if (await saveSetlists([...setlistStore.current(), setlist])) openSetlist(setlist.id);
-  };
-
-  const createDynamic = (name: string, rules: Rules) => {
-    dialogs.closeDynamic();
-    void createSetlist(name, evaluate(librarySongs.current(), rules), rules);
-  };
-
-  const updateSetlist = (setlist: Setlist) => void saveSetlists(replaceSetlist(setlistStore.current(), setlist));
-
-  const refreshSetlist = (id: string) => {
-    const setlist = refreshed(setlistStore.current(), id, librarySongs.current());
-    if (!setlist) return;
-    updateSetlist(setlist);
-    raiseNotice(`Refreshed "${setlist.name}" (${setlist.songIds.length} songs)`);
-  };
-
-  const renameSetlist = (id: string, text: string) => {
-    dialogs.endRename();
-    const setlist = renamed(setlistStore.current(), id, text);
-    if (setlist) updateSetlist(setlist);
-  };
-
-  const deleteSetlist = (id: string) => {
-    void saveSetlists(removeSetlist(setlistStore.current(), id));
-    setView('library');
-  };
-
-  const confirmDeleteSetlist = async (setlist: Setlist) => {
-    if (await confirm('Delete setlist', `Delete the setlist "${setlist.name}"?`)) deleteSetlist(setlist.id);
-  };
-
-  const exportSetlist = async (setlist: Setlist, format: ExportFormatInfo) => {
-    dialogs.closeExport();
-    const { defaultName, filters } = exportDialogArgs(setlist.name, format);
-    let dest: string | null;
-    try {
-      dest = await api.saveFile('Export setlist', filters, defaultName);
-    } catch (error) {
-      fail(failureText('Could not open the save dialog', error, 'Try again.'), () => void exportSetlist(setlist, format));
-      return;
-    }
-    if (dest === null) return;
-    try {
-      await api.exportSetlist(setlist.id, dest, format.value);
-      raiseNotice(`Exported "${setlist.name}"`);
-    } catch (error) {
-      raiseNotice(`Export failed: ${(error as Error).message}`);
-    }
-  };
-
-  const importSetlist = async () => {
-    dialogs.setImportError(null);
-    const dest = effectiveDownloadFolder(downloadPath, libraryPaths);
-    if (dest === null) {
-      dialogs.setImportError('Add a library folder first so imported songs have somewhere to go.');
-      return;
-    }
-    let src: string | null;
-    try {
-      src = await api.openFile('Import setlist', importFilters);
-    } catch (error) {
-      dialogs.setImportError(failureText('Could not open the file dialog', error, 'Try again.'));
-      return;
-    }
-    if (src === null) return;
-    dialogs.setImporting(true);
-    try {
-      const { setlist, missing } = await api.importSetlist(src, dest);
-      // The import command stored it already.
-      takeStoredSetlists((list) => [...list, setlist]);
-      await reloadSongs().catch((error: unknown) =>
-        fail(failureText('The imported songs could not be listed', error, 'Rescan the library to see them.'), () => void rescan()),
-      );
-      dialogs.closeAddSetlist();
-      openSetlist(setlist.id);
-      raiseNotice(
-        missing > 0 ? `Imported "${setlist.name}" (${missing} song(s) could not be added)` : `Imported "${setlist.name}"`,
-      );
-    } catch (error) {
-      dialogs.setImportError((error as Error).message);
-    } finally {
-      dialogs.setImporting(false);
-    }
-  };
+  const setlistActions = useSetlistActions(api, notices, {
+    store: setlistStore,
+    dialogs,
+    currentSongs: librarySongs.current,
+    confirm,
+    openSetlist,
+    showLibrary: () => setView('library'),
+    importFolder: effectiveDownloadFolder(downloadPath, libraryPaths),
+    reloadSongs,
+    rescan,
+  });
 
   const pageEffects: PageEffects = {
     updateSongs: setSongs,
@@ -366,7 +286,7 @@ export function App({ api }: { api: Api }) {
         onSetlistMenu={(setlist, x, y) => dialogs.openSetlistMenu({ setlist, x, y })}
         onAddSetlist={dialogs.openAddSetlist}
         renamingId={dialogs.renamingSetlistId}
-        onRename={renameSetlist}
+        onRename={setlistActions.rename}
         onCancelRename={dialogs.endRename}
         scanning={scan !== null}
         canRescan={hasFolders}
@@ -445,10 +365,10 @@ export function App({ api }: { api: Api }) {
             selectedSongId={selectedSongId}
             onSelect={selectSong}
             onContextMenu={openSongMenu}
-            onUpdate={updateSetlist}
-            onRefresh={refreshSetlist}
+            onUpdate={setlistActions.update}
+            onRefresh={setlistActions.refresh}
             onExport={dialogs.openExport}
-            onDelete={deleteSetlist}
+            onDelete={setlistActions.remove}
           />
         )}
         {view === 'settings' && (
@@ -501,7 +421,7 @@ export function App({ api }: { api: Api }) {
           onClose={dialogs.closeSetlistMenu}
           onRename={(setlist) => dialogs.startRename(setlist.id)}
           onExport={dialogs.openExport}
-          onDelete={(setlist) => void confirmDeleteSetlist(setlist)}
+          onDelete={(setlist) => void setlistActions.confirmRemove(setlist)}
         />
       )}
       {dialogs.addSetlist && (
@@ -510,18 +430,18 @@ export function App({ api }: { api: Api }) {
           importError={dialogs.importError}
           onCreate={(name) => {
             dialogs.closeAddSetlist();
-            void createSetlist(name, []);
+            void setlistActions.create(name, []);
           }}
           onDynamic={dialogs.openDynamic}
-          onImport={() => void importSetlist()}
+          onImport={() => void setlistActions.importFile()}
           onClose={dialogs.closeAddSetlist}
         />
       )}
-      {dialogs.dynamic && <DynamicSetlistDialog songs={songs} onCreate={createDynamic} onClose={dialogs.closeDynamic} />}
+      {dialogs.dynamic && <DynamicSetlistDialog songs={songs} onCreate={setlistActions.createDynamic} onClose={dialogs.closeDynamic} />}
       {exporting && (
         <ExportDialog
           setlist={exporting}
-          onChoose={(format) => void exportSetlist(exporting, format)}
+          onChoose={(format) => void setlistActions.exportTo(exporting, format)}
           onClose={dialogs.closeExport}
         />
       )}

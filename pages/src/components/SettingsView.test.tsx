@@ -1,9 +1,10 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { Settings } from '../api';
 import { App } from '../App';
 import { fakeBridge } from '../test/fakeBridge';
 import { fakeNative, song } from '../test/fakeNative';
+import { SettingsView } from './SettingsView';
 
 type Handlers = Parameters<typeof fakeBridge>[0];
 
@@ -188,5 +189,53 @@ describe('settings view', () => {
     // A late event does not bring the bar back.
     act(() => bridge.events.dispatch('scan-progress', { done: 96, total: 96, current: '' }));
     expect(screen.queryByText(/^Scanning\.\.\. /)).toBeNull();
+  });
+});
+
+function show(fields: Partial<Parameters<typeof SettingsView>[0]> = {}) {
+  const props = {
+    theme: 'dark' as const,
+    onThemeChange: vi.fn(),
+    previewVolume: 0.25,
+    onPreviewVolumeChange: vi.fn(),
+    libraryPaths: ['/a', '/b'],
+    onAddFolders: vi.fn(),
+    onRemoveFolder: vi.fn(),
+    downloadFolder: '/b',
+    onDownloadFolderChange: vi.fn(),
+    songCount: 1234,
+    scanning: false,
+    onRescan: vi.fn(),
+    ...fields,
+  };
+  render(<SettingsView {...props} />);
+  return props;
+}
+
+describe('settings view, rendered alone', () => {
+  it('shows the stored values and hands every choice to the page', () => {
+    const props = show();
+    expect(screen.getByText('25%')).toBeTruthy();
+    expect(screen.getByText(/Currently 1,234 songs indexed/)).toBeTruthy();
+    expect((screen.getByRole('radio', { name: '/b' }) as HTMLInputElement).checked).toBe(true);
+
+    fireEvent.click(screen.getByRole('radio', { name: 'Light' }));
+    fireEvent.change(screen.getByRole('slider', { name: 'Preview volume' }), { target: { value: '60' } });
+    fireEvent.click(screen.getByRole('radio', { name: '/a' }));
+    fireEvent.click(within(screen.getAllByRole('listitem')[1]!).getByRole('button', { name: 'Remove' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Rescan library' }));
+    expect(props.onThemeChange).toHaveBeenCalledWith('light');
+    expect(props.onPreviewVolumeChange).toHaveBeenCalledWith(60);
+    expect(props.onDownloadFolderChange).toHaveBeenCalledWith('/a');
+    expect(props.onRemoveFolder).toHaveBeenCalledWith('/b');
+    expect(props.onRescan).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    ['while scanning', { scanning: true }, 'Scanning...'],
+    ['without folders', { libraryPaths: [], downloadFolder: null }, 'Rescan library'],
+  ])('cannot rescan %s', (_, fields, label) => {
+    show(fields);
+    expect((screen.getByRole('button', { name: label }) as HTMLButtonElement).disabled).toBe(true);
   });
 });

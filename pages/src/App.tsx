@@ -246,6 +246,7 @@ export function App({ api }: { api: Api }) {
     libraryPaths,
     downloadFolder,
     onDownloadFolderChange: changeDownloadFolder,
+    onCopyFailed: (error: unknown) => fail(failureText('Could not copy to the clipboard', error, 'Try again.')),
   };
   const chartDetail =
     view === 'browse' && browseSource === 'chorus' && selectedChorusChart ? (

@@ -94,6 +94,7 @@ export function ChorusView(ctx: ChorusContext) {
           onDownload: () => ctx.onDownload(chart),
         })}
         copyText={chorusCopyText}
+        onCopyFailed={ctx.onCopyFailed}
         row={(chart) => (
           <ChartCells
             art={chorusArtUrl(chart)}

@@ -1,4 +1,4 @@
-import { fireEvent, render, screen } from '@testing-library/react';
+import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import type { DownloadState } from '../downloads/queue';
 import { ResultList, type PrimaryAction, type SearchState } from './ResultList';
@@ -23,6 +23,8 @@ const searched = (results: Item[], more: Partial<SearchState<Item>> = {}): Searc
   ...more,
 });
 
+const onCopyFailed = vi.fn();
+
 function show(search: SearchState<Item>, primary: (item: Item) => PrimaryAction, hasFolders = true) {
   const onSelect = vi.fn();
   render(
@@ -37,6 +39,7 @@ function show(search: SearchState<Item>, primary: (item: Item) => PrimaryAction,
       row={(item) => <span>{item.title}</span>}
       primaryAction={primary}
       copyText={(item) => `Band - ${item.title}`}
+      onCopyFailed={onCopyFailed}
     />,
   );
   return onSelect;
@@ -98,5 +101,19 @@ describe('result list', () => {
     fireEvent.contextMenu(screen.getByText('Beta'));
     fireEvent.click(screen.getByRole('menuitem', { name: 'Copy "Artist - Title"' }));
     expect(writeText).toHaveBeenCalledWith('Band - Beta');
+    expect(onCopyFailed).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['refuses', { writeText: async () => Promise.reject(new Error('Not allowed')) }, 'Not allowed'],
+    ['is missing', undefined, 'the clipboard is not available'],
+  ])('hands the failure on when the clipboard %s', async (_, clipboard, message) => {
+    onCopyFailed.mockClear();
+    Object.defineProperty(navigator, 'clipboard', { value: clipboard, configurable: true });
+    show(searched(items), () => download());
+    fireEvent.contextMenu(screen.getByText('Alpha'));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Copy "Artist - Title"' }));
+    await waitFor(() => expect(onCopyFailed).toHaveBeenCalledTimes(1));
+    expect((onCopyFailed.mock.calls[0]![0] as Error).message).toBe(message);
   });
 });

@@ -34,6 +34,7 @@ export interface ResultListProps<T> {
   primaryAction: (item: T) => PrimaryAction;
   /** "Artist - Title" for the clipboard. */
   copyText: (item: T) => string;
+  onCopyFailed: (error: unknown) => void;
 }
 
 export function ResultList<T>(props: ResultListProps<T>) {
@@ -97,7 +98,7 @@ export function ResultList<T>(props: ResultListProps<T>) {
           ) : (
             <MenuItem onSelect={choose(primary.onOpen)}>Open download page ↗</MenuItem>
           )}
-          <MenuItem onSelect={choose(() => copyToClipboard(props.copyText(menu.item)))}>Copy "Artist - Title"</MenuItem>
+          <MenuItem onSelect={choose(() => copyToClipboard(props.copyText(menu.item), props.onCopyFailed))}>Copy "Artist - Title"</MenuItem>
         </ContextMenu>
       )}
     </>

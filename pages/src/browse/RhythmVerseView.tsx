@@ -116,6 +116,7 @@ export function RhythmVerseView(ctx: RhythmVerseContext) {
             : { kind: 'open', onOpen: () => ctx.onOpenPage(chart) }
         }
         copyText={(chart) => copyText(chart.artist, chart.title)}
+        onCopyFailed={ctx.onCopyFailed}
         row={(chart) => (
           <ChartCells
             art={chart.albumArtUrl}

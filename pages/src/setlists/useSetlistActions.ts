@@ -78,7 +78,7 @@ export function useSetlistActions(api: Api, notices: Notices, page: Page) {
       await api.exportSetlist(setlist.id, dest, format.value);
       raise(`Exported "${setlist.name}"`);
     } catch (error) {
-      raise(`Export failed: ${(error as Error).message}`);
+      fail(failureText('Export failed', error, 'Choose another place and try again.'), () => void exportTo(setlist, format));
     }
   };
 

@@ -13,7 +13,7 @@ step() { echo; echo "==> $*"; }
 
 step "pages: install, type-check, unit tests"
 mkdir -p "$here/build"
-(cd "$here/pages" && npm ci --no-audit --no-fund --silent && NO_COLOR=1 npm test 2>&1 | tee "$here/build/pages-test.log")
+(cd "$here/pages" && npm ci --no-audit --no-fund --silent && npm run lint --silent && NO_COLOR=1 npm test 2>&1 | tee "$here/build/pages-test.log")
 summary+=("pages: $(grep -E '^ +Tests ' "$here/build/pages-test.log" | tail -1 | xargs)")
 
 step "C++ build and tests"

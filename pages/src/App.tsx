@@ -1,5 +1,5 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import type { Api, ScanProgress, Setlist, Song } from './api';
+import { useCallback, useMemo, useRef, useState } from 'react';
+import type { Api, Song } from './api';
 import type { ChorusChart, RhythmVerseChart } from './api';
 import { ChorusChartDetail, RhythmVerseChartDetail } from './browse/ChartDetails';
 import { ChorusView } from './browse/ChorusView';
@@ -11,18 +11,15 @@ import { DownloadsPanel } from './downloads/DownloadsPanel';
 import { chorusDownload, packDownload, rhythmVerseDownload, type PageEffects } from './downloads/runs';
 import { useDownloadQueue } from './downloads/useDownloadQueue';
 import { DynamicSetlistDialog } from './setlists/DynamicSetlistDialog';
-import { exportDialogArgs, importFilters, type ExportFormatInfo } from './setlists/formats';
-import { readRules, evaluate, type Rules } from './setlists/rules';
 import { AddSetlistDialog, ExportDialog } from './setlists/SetlistDialogs';
-import { SetlistMenu, type SetlistMenuTarget } from './setlists/SetlistMenu';
+import { SetlistMenu } from './setlists/SetlistMenu';
 import { SetlistView } from './setlists/SetlistView';
-import { newUuid } from './setlists/uuid';
 import { ScanBar } from './components/ScanBar';
 import { SettingsView } from './components/SettingsView';
 import { StateNotices } from './components/StateNotices';
 import { ShortcutsDialog } from './components/ShortcutsDialog';
 import { Sidebar } from './components/Sidebar';
-import { SongContextMenu, type SongMenuTarget } from './detail/SongContextMenu';
+import { SongContextMenu } from './detail/SongContextMenu';
 import { SongDetailPanel } from './detail/SongDetail';
 import { effectiveDownloadFolder, mergeFolders } from './folders';
 import { checkAll, keepLibraryChecks } from './library/checks';
@@ -31,34 +28,37 @@ import { LibraryView } from './library/LibraryView';
 import { addToSetlist, removeFromSetlists } from './library/setlistEdits';
 import { useLibraryModel } from './library/useLibraryModel';
 import { initialLibraryViewState, onlyFilter, type FilterKey, type LibraryViewState } from './library/viewState';
-import { loadInitialState } from './startup';
-import { stripTags } from './text/songText';
+import type { InitialState } from './startup';
+import { useStartup } from './useStartup';
+import { LoadingScreen } from './components/LoadingScreen';
 import { useShortcuts } from './useShortcuts';
 import { useTheme } from './useTheme';
+import { failureText } from './notices/notices';
+import { useNotices } from './notices/useNotices';
+import { useDialogs } from './dialogs/useDialogs';
+import { useSettings } from './settings/useSettings';
+import { useSetlists } from './setlists/useSetlists';
+import { useLibrarySongs } from './library/useLibrarySongs';
+import { useSongDeletion } from './library/useSongDeletion';
+import { useSetlistActions } from './setlists/useSetlistActions';
 import type { View } from './view';
-
-const noticeMs = 3500;
 
 export function App({ api }: { api: Api }) {
   const [theme, setTheme] = useTheme();
-  const [loaded, setLoaded] = useState(false);
-  const [songs, setSongs] = useState<Song[]>([]);
-  const [libraryPaths, setLibraryPaths] = useState<string[]>([]);
-  const [downloadPath, setDownloadPath] = useState('');
-  const [previewVolume, setPreviewVolume] = useState(1);
-  const [setlists, setSetlists] = useState<Setlist[]>([]);
+  const notices = useNotices();
+  const { raise: raiseNotice, fail } = notices;
+  const settings = useSettings(api, notices);
+  const { libraryPaths, downloadPath, previewVolume } = settings;
+  const librarySongs = useLibrarySongs(api, notices);
+  const { songs, setSongs, scan, rescan, reloadSongs } = librarySongs;
+  const setlistStore = useSetlists(api, notices);
+  const { setlists, save: saveSetlists } = setlistStore;
   const [downloadedMd5s, setDownloadedMd5s] = useState<ReadonlySet<string>>(new Set());
   // RhythmVerse files downloaded in this run only.
   const [downloadedFileIds, setDownloadedFileIds] = useState<ReadonlySet<string>>(new Set());
   const [view, setView] = useState<View>('library');
   const [openSetlistId, setOpenSetlistId] = useState<string | null>(null);
-  const [setlistMenu, setSetlistMenu] = useState<SetlistMenuTarget | null>(null);
-  const [renamingSetlistId, setRenamingSetlistId] = useState<string | null>(null);
-  const [addSetlistOpen, setAddSetlistOpen] = useState(false);
-  const [dynamicOpen, setDynamicOpen] = useState(false);
-  const [exporting, setExporting] = useState<Setlist | null>(null);
-  const [importing, setImporting] = useState(false);
-  const [importError, setImportError] = useState<string | null>(null);
+  const dialogs = useDialogs();
   const queue = useDownloadQueue(api);
   const [browseSource, setBrowseSource] = useState<BrowseSource>('chorus');
   const [selectedChorusChart, setSelectedChorusChart] = useState<ChorusChart | null>(null);
@@ -67,100 +67,48 @@ export function App({ api }: { api: Api }) {
   const icons = useMemo(() => createIconCache(api), [api]);
   const [selectedSongId, setSelectedSongId] = useState<string | null>(null);
   const [library, setLibrary] = useState<LibraryViewState>(initialLibraryViewState);
-  const [scan, setScan] = useState<ScanProgress | null>(null);
-  const [notice, setNotice] = useState<string | null>(null);
-  const [stateNotices, setStateNotices] = useState<string[]>([]);
-  const [songMenu, setSongMenu] = useState<SongMenuTarget | null>(null);
-  const [shortcutsOpen, setShortcutsOpen] = useState(false);
   const previewToggle = useRef<(() => void) | null>(null);
-  // Progress only counts while a scan of ours runs, so a late event cannot bring the bar back.
-  const scanning = useRef(false);
+  const { load: loadSettings } = settings;
+  const { takeStored: takeStoredSetlists } = setlistStore;
 
-  // Multi-step flows (bulk deletion) read the latest lists, not those of the render that started them.
-  const songsRef = useRef(songs);
-  songsRef.current = songs;
-  const setlistsRef = useRef(setlists);
-  setlistsRef.current = setlists;
-
-  useEffect(() => {
-    let current = true;
-    let stopListening = () => {};
-    loadInitialState(api).then(
-      (initial) => {
-        if (!current) return;
-        setLibraryPaths(initial.libraryPaths);
-        setDownloadPath(initial.downloadPath);
-        setPreviewVolume(initial.previewVolume);
-        setSongs(initial.songs);
-        setSetlists(initial.setlists);
-        setDownloadedMd5s(initial.downloadedMd5s);
-        setLoaded(true);
-        api.takeStateNotices().then(
-          (texts) => current && setStateNotices(texts),
-          (error: unknown) => console.error('Failed to ask for state file notices', error),
-        );
-        stopListening = api.listen('scan-progress', (progress) => {
-          if (scanning.current) setScan(progress);
-        });
-      },
-      // The page stays on its loading text.
-      (error: unknown) => console.error('Failed to load the library', error),
-    );
-    return () => {
-      current = false;
-      stopListening();
-    };
-  }, [api]);
+  const applyInitial = useCallback(
+    (initial: InitialState) => {
+      loadSettings(initial);
+      setSongs(initial.songs);
+      takeStoredSetlists(() => initial.setlists);
+      setDownloadedMd5s(initial.downloadedMd5s);
+    },
+    [loadSettings, setSongs, takeStoredSetlists],
+  );
+  const startup = useStartup(api, applyInitial);
+  const loaded = startup.loaded;
 
   const songById = useMemo(() => new Map(songs.map((song) => [song.id, song])), [songs]);
   const selectedSong = selectedSongId === null ? null : (songById.get(selectedSongId) ?? null);
   const model = useLibraryModel(songs, library);
 
-  useEffect(() => {
+  // Checks of songs that left the list go with them, in the render that shows the new list.
+  const [checksFor, setChecksFor] = useState(songs);
+  if (checksFor !== songs) {
+    setChecksFor(songs);
     const ids = new Set(songs.map((song) => song.id));
     setLibrary((state) => {
       const checked = keepLibraryChecks(state.checked, ids);
       return checked === state.checked ? state : { ...state, checked };
     });
-  }, [songs]);
+  }
 
-  const raiseNotice = useCallback((text: string) => {
-    setNotice(text);
-    // Earlier schedules stay: each clears the area when its time is up.
-    setTimeout(() => setNotice(null), noticeMs);
-  }, []);
+  const openInBrowser = (url: string) => {
+    api.openUrl(url).catch((error: unknown) =>
+      fail(failureText('Could not open the link in your browser', error, 'Try again.'), () => openInBrowser(url)),
+    );
+  };
 
   const confirm = async (title: string, message: string) => {
     try {
       return await api.confirm(title, message);
     } catch (error) {
-      console.error('Failed to ask for confirmation', error);
-      return false;
-    }
-  };
-
-  const rescan = async () => {
-    scanning.current = true;
-    setScan({ done: 0, total: 0, current: '' });
-    try {
-      setSongs(await api.scanLibrary());
-    } catch (error) {
-      // The old list stays; nothing is shown.
-      console.error('Scan failed', error);
-    } finally {
-      scanning.current = false;
-      setScan(null);
-    }
-  };
-
-  const saveLibraryPaths = async (paths: string[]) => {
-    try {
-      const settings = await api.setLibraryPaths(paths);
-      setLibraryPaths(settings.libraryPaths);
-      return true;
-    } catch (error) {
-      // The list stays as it was.
-      console.error('Failed to save library folders', error);
+      fail(failureText('Could not ask for confirmation', error, 'Nothing was changed; try again.'));
       return false;
     }
   };
@@ -170,138 +118,34 @@ export function App({ api }: { api: Api }) {
     try {
       chosen = await api.pickFolders('Add song library folder');
     } catch (error) {
-      console.error('Failed to open the folder picker', error);
+      fail(failureText('Could not open the folder picker', error, 'Try again.'), () => void addFolders());
       return;
     }
     if (chosen.length === 0) return;
-    if (await saveLibraryPaths(mergeFolders(libraryPaths, chosen))) await rescan();
+    const rescanAfter = () => void rescan();
+    if (await settings.saveLibraryPaths(mergeFolders(libraryPaths, chosen), rescanAfter)) await rescan();
   };
 
-  const removeFolder = (path: string) => saveLibraryPaths(libraryPaths.filter((p) => p !== path));
-
-  const changeDownloadFolder = (path: string) => {
-    setDownloadPath(path);
-    api.setDownloadPath(path).catch(() => console.error('Failed to save download folder'));
-  };
-
-  const changePreviewVolume = (percent: number) => {
-    const volume = percent / 100;
-    setPreviewVolume(volume);
-    api.setPreviewVolume(volume).catch(() => console.error('Failed to save preview volume'));
-  };
-
-  /** Saves the whole list; true when the native side stored it. */
-  const saveSetlists = async (next: Setlist[]) => {
-    setlistsRef.current = next;
-    setSetlists(next);
-    try {
-      await api.saveSetlists(next);
-      return true;
-    } catch (error) {
-      console.error('Failed to save setlists', error);
-      return false;
-    }
-  };
+  const removeFolder = (path: string) => settings.saveLibraryPaths(libraryPaths.filter((p) => p !== path));
+  const changeDownloadFolder = settings.changeDownloadFolder;
+  const changePreviewVolume = (percent: number) => settings.changePreviewVolume(percent / 100);
 
   const openSetlist = (id: string) => {
     setOpenSetlistId(id);
     setView('setlist');
   };
 
-  const createSetlist = async (name: string, songIds: string[], rules?: Rules) => {
-    const setlist: Setlist = { id: newUuid(), name, songIds, ...(rules ? { rules } : {}) };
-    // A failed save stays on the current view.
-    if (await saveSetlists([...setlistsRef.current, setlist])) openSetlist(setlist.id);
-  };
-
-  const createDynamic = (name: string, rules: Rules) => {
-    setDynamicOpen(false);
-    void createSetlist(name, evaluate(songsRef.current, rules), rules);
-  };
-
-  const updateSetlist = (setlist: Setlist) =>
-    void saveSetlists(setlistsRef.current.map((other) => (other.id === setlist.id ? setlist : other)));
-
-  const refreshSetlist = (id: string) => {
-    const setlist = setlistsRef.current.find((other) => other.id === id);
-    const rules = readRules(setlist?.rules);
-    if (!setlist || !rules) return;
-    const songIds = evaluate(songsRef.current, rules);
-    updateSetlist({ ...setlist, songIds });
-    raiseNotice(`Refreshed "${setlist.name}" (${songIds.length} songs)`);
-  };
-
-  const renameSetlist = (id: string, text: string) => {
-    setRenamingSetlistId(null);
-    const name = text.trim();
-    const setlist = setlistsRef.current.find((other) => other.id === id);
-    if (setlist && name !== '' && name !== setlist.name) updateSetlist({ ...setlist, name });
-  };
-
-  const deleteSetlist = (id: string) => {
-    void saveSetlists(setlistsRef.current.filter((setlist) => setlist.id !== id));
-    setView('library');
-  };
-
-  const confirmDeleteSetlist = async (setlist: Setlist) => {
-    if (await confirm('Delete setlist', `Delete the setlist "${setlist.name}"?`)) deleteSetlist(setlist.id);
-  };
-
-  const exportSetlist = async (setlist: Setlist, format: ExportFormatInfo) => {
-    setExporting(null);
-    const { defaultName, filters } = exportDialogArgs(setlist.name, format);
-    let dest: string | null;
-    try {
-      dest = await api.saveFile('Export setlist', filters, defaultName);
-    } catch (error) {
-      console.error('Failed to open the save dialog', error);
-      return;
-    }
-    if (dest === null) return;
-    try {
-      await api.exportSetlist(setlist.id, dest, format.value);
-      raiseNotice(`Exported "${setlist.name}"`);
-    } catch (error) {
-      raiseNotice(`Export failed: ${(error as Error).message}`);
-    }
-  };
-
-  const reloadSongs = async () => setSongs(await api.getCachedSongs());
-
-  const importSetlist = async () => {
-    setImportError(null);
-    const dest = effectiveDownloadFolder(downloadPath, libraryPaths);
-    if (dest === null) {
-      setImportError('Add a library folder first so imported songs have somewhere to go.');
-      return;
-    }
-    let src: string | null;
-    try {
-      src = await api.openFile('Import setlist', importFilters);
-    } catch (error) {
-      console.error('Failed to open the file dialog', error);
-      return;
-    }
-    if (src === null) return;
-    setImporting(true);
-    try {
-      const { setlist, missing } = await api.importSetlist(src, dest);
-      // The import command stored it already.
-      const next = [...setlistsRef.current, setlist];
-      setlistsRef.current = next;
-      setSetlists(next);
-      await reloadSongs().catch((error: unknown) => console.error('Failed to reload the library', error));
-      setAddSetlistOpen(false);
-      openSetlist(setlist.id);
-      raiseNotice(
-        missing > 0 ? `Imported "${setlist.name}" (${missing} song(s) could not be added)` : `Imported "${setlist.name}"`,
-      );
-    } catch (error) {
-      setImportError((error as Error).message);
-    } finally {
-      setImporting(false);
-    }
-  };
+  const setlistActions = useSetlistActions(api, notices, {
+    store: setlistStore,
+    dialogs,
+    currentSongs: librarySongs.current,
+    confirm,
+    openSetlist,
+    showLibrary: () => setView('library'),
+    importFolder: effectiveDownloadFolder(downloadPath, libraryPaths),
+    reloadSongs,
+    rescan,
+  });
 
   const pageEffects: PageEffects = {
     updateSongs: setSongs,
@@ -309,85 +153,46 @@ export function App({ api }: { api: Api }) {
     addDownloadedFileId: (fileId) => setDownloadedFileIds((set) => new Set(set).add(fileId)),
     reloadSongs,
     notice: raiseNotice,
+    openInBrowser,
   };
 
   const addSongToSetlist = (song: Song, setlistId: string) =>
-    void saveSetlists(addToSetlist(setlistsRef.current, setlistId, [song.id]));
+    void saveSetlists(addToSetlist(setlistStore.current(), setlistId, [song.id]));
 
   const addCheckedToSetlist = (setlistId: string) => {
     const ids = [...library.checked];
-    const name = setlistsRef.current.find((setlist) => setlist.id === setlistId)?.name ?? 'setlist';
-    void saveSetlists(addToSetlist(setlistsRef.current, setlistId, ids));
+    const name = setlistStore.current().find((setlist) => setlist.id === setlistId)?.name ?? 'setlist';
+    void saveSetlists(addToSetlist(setlistStore.current(), setlistId, ids));
     raiseNotice(`Added ${ids.length} song(s) to "${name}"`);
   };
 
   const reloadDownloadedMd5s = () =>
     api.getDownloadedMd5s().then(
       (md5s) => setDownloadedMd5s(new Set(md5s)),
-      (error: unknown) => console.error('Failed to reload downloaded charts', error),
+      (error: unknown) =>
+        fail(failureText('Could not check which charts are in the library', error, 'Try again.'), () => void reloadDownloadedMd5s()),
     );
 
   /** Takes songs off the page after the native side moved them to the trash. */
   const dropSongs = (ids: ReadonlySet<string>) => {
     setSongs((list) => list.filter((song) => !ids.has(song.id)));
-    setSetlists((lists) => removeFromSetlists(lists, ids));
+    takeStoredSetlists((lists) => removeFromSetlists(lists, ids));
     setSelectedSongId((id) => (id !== null && ids.has(id) ? null : id));
     void reloadDownloadedMd5s();
   };
 
-  const deleteSong = async (song: Song) => {
-    try {
-      await api.deleteSong(song.path);
-    } catch (error) {
-      // The song, the setlists and the selection stay as they were.
-      console.error('Failed to delete song', error);
-      return;
-    }
-    dropSongs(new Set([song.id]));
-  };
-
-  const confirmDeleteSong = async (song: Song) => {
-    const name = stripTags(song.name) || 'this song';
-    if (await confirm('Delete song', `Move "${name}" to the trash?`)) await deleteSong(song);
-  };
-
-  const deleteChecked = async () => {
-    const ids = [...library.checked];
-    if (ids.length === 0) return;
-    if (!(await confirm('Delete songs', `Move ${ids.length} song(s) to the trash?`))) return;
-    const byPath = new Map(songsRef.current.map((song) => [song.id, song.path]));
-    const removed = new Set<string>();
-    const trashedPaths = new Set<string>();
-    let failed = 0;
-    // One at a time, in checking order.
-    for (const id of ids) {
-      const path = byPath.get(id);
-      // Gone already, or inside a package file that went to the trash a moment ago.
-      if (path === undefined || trashedPaths.has(path)) {
-        removed.add(id);
-        continue;
-      }
-      try {
-        await api.deleteSong(path);
-        trashedPaths.add(path);
-        removed.add(id);
-      } catch (error) {
-        console.error('Failed to delete song', path, error);
-        failed += 1;
-      }
-    }
-    // Songs that could not be moved stay listed and in their setlists.
-    dropSongs(removed);
-    setLibrary((state) => ({ ...state, checked: new Set() }));
-    raiseNotice(
-      failed === 0
-        ? `Moved ${removed.size} song(s) to trash`
-        : `Moved ${removed.size} song(s) to trash; ${failed} could not be moved`,
-    );
-  };
+  const { deleteSong, confirmDeleteSong, deleteChecked: deleteSongs } = useSongDeletion(api, notices, {
+    confirm,
+    currentSongs: librarySongs.current,
+    dropSongs,
+    clearChecks: () => setLibrary((state) => ({ ...state, checked: new Set() })),
+  });
+  const deleteChecked = () => deleteSongs([...library.checked]);
 
   const openSongFolder = (song: Song) => {
-    api.openSongPath(song.path).catch((error: unknown) => console.error('Failed to open the folder', error));
+    api.openSongPath(song.path).catch((error: unknown) =>
+      fail(failureText('Could not open the folder', error, 'Check that it still exists, then try again.'), () => openSongFolder(song)),
+    );
   };
 
   const showLibraryWith = (key: FilterKey, value: string) => {
@@ -396,17 +201,12 @@ export function App({ api }: { api: Api }) {
   };
 
   const selectSong = useCallback((song: Song) => setSelectedSongId(song.id), []);
-  const openSongMenu = useCallback((song: Song, x: number, y: number) => setSongMenu({ song, x, y }), []);
-  const closeSongMenu = useCallback(() => setSongMenu(null), []);
-  const closeShortcuts = useCallback(() => setShortcutsOpen(false), []);
-  const closeSetlistMenu = useCallback(() => setSetlistMenu(null), []);
-  const closeAddSetlist = useCallback(() => setAddSetlistOpen(false), []);
-  const closeDynamic = useCallback(() => setDynamicOpen(false), []);
-  const closeExport = useCallback(() => setExporting(null), []);
+  const { openSongMenu: showSongMenu } = dialogs;
+  const openSongMenu = useCallback((song: Song, x: number, y: number) => showSongMenu({ song, x, y }), [showSongMenu]);
 
   useShortcuts(loaded, {
-    shortcutsOpen,
-    toggleShortcuts: () => setShortcutsOpen((open) => !open),
+    shortcutsOpen: dialogs.shortcuts,
+    toggleShortcuts: dialogs.toggleShortcuts,
     inLibrary: view === 'library',
     visible: model.visible,
     selectedSongId: selectedSong?.id ?? null,
@@ -422,7 +222,7 @@ export function App({ api }: { api: Api }) {
     },
   });
 
-  if (!loaded) return <div className="loading">Loading library...</div>;
+  if (!loaded) return <LoadingScreen error={startup.error} onRetry={startup.retry} />;
 
   const catalogShown = view === 'browse' && isCatalogSource(browseSource);
   const detailColumn = view !== 'settings' && !catalogShown;
@@ -437,7 +237,7 @@ export function App({ api }: { api: Api }) {
   const downloadRhythmVerse = (chart: RhythmVerseChart) =>
     whenFolder((dest) => queue.enqueue(rhythmVerseDownload(api, pageEffects, chart, dest)));
   const openChartPage = (chart: RhythmVerseChart) => {
-    if (chart.openUrl) api.openUrl(chart.openUrl).catch((error: unknown) => console.error('Failed to open the page', error));
+    if (chart.openUrl) openInBrowser(chart.openUrl);
   };
   const browseContext = {
     api,
@@ -446,6 +246,7 @@ export function App({ api }: { api: Api }) {
     libraryPaths,
     downloadFolder,
     onDownloadFolderChange: changeDownloadFolder,
+    onCopyFailed: (error: unknown) => fail(failureText('Could not copy to the clipboard', error, 'Try again.')),
   };
   const chartDetail =
     view === 'browse' && browseSource === 'chorus' && selectedChorusChart ? (
@@ -472,6 +273,7 @@ export function App({ api }: { api: Api }) {
         onOpenPage={openChartPage}
       />
     ) : null;
+  const exporting = dialogs.exporting;
   const shownSetlist = view === 'setlist' ? setlists.find((setlist) => setlist.id === openSetlistId) : undefined;
   return (
     <div className={detailColumn ? 'app' : 'app two-columns'}>
@@ -482,14 +284,11 @@ export function App({ api }: { api: Api }) {
         setlists={setlists}
         openSetlistId={openSetlistId}
         onOpenSetlist={openSetlist}
-        onSetlistMenu={(setlist, x, y) => setSetlistMenu({ setlist, x, y })}
-        onAddSetlist={() => {
-          setImportError(null);
-          setAddSetlistOpen(true);
-        }}
-        renamingId={renamingSetlistId}
-        onRename={renameSetlist}
-        onCancelRename={() => setRenamingSetlistId(null)}
+        onSetlistMenu={(setlist, x, y) => dialogs.openSetlistMenu({ setlist, x, y })}
+        onAddSetlist={dialogs.openAddSetlist}
+        renamingId={dialogs.renamingSetlistId}
+        onRename={setlistActions.rename}
+        onCancelRename={dialogs.endRename}
         scanning={scan !== null}
         canRescan={hasFolders}
         onRescan={() => void rescan()}
@@ -555,6 +354,7 @@ export function App({ api }: { api: Api }) {
             libraryPaths={libraryPaths}
             downloadFolder={downloadFolder}
             onDownloadFolderChange={changeDownloadFolder}
+            onOpenLink={openInBrowser}
             onDownload={(pack) => whenFolder((dest) => queue.enqueue(packDownload(api, pageEffects, pack, dest)))}
           />
         )}
@@ -566,10 +366,10 @@ export function App({ api }: { api: Api }) {
             selectedSongId={selectedSongId}
             onSelect={selectSong}
             onContextMenu={openSongMenu}
-            onUpdate={updateSetlist}
-            onRefresh={refreshSetlist}
-            onExport={setExporting}
-            onDelete={deleteSetlist}
+            onUpdate={setlistActions.update}
+            onRefresh={setlistActions.refresh}
+            onExport={dialogs.openExport}
+            onDelete={setlistActions.remove}
           />
         )}
         {view === 'settings' && (
@@ -606,58 +406,57 @@ export function App({ api }: { api: Api }) {
         </aside>
       )}
       {scan && <ScanBar scan={scan} />}
-      {songMenu && (
+      {dialogs.songMenu && (
         <SongContextMenu
-          target={songMenu}
+          target={dialogs.songMenu}
           setlists={setlists}
-          onClose={closeSongMenu}
+          onClose={dialogs.closeSongMenu}
           onOpenFolder={openSongFolder}
           onAddToSetlist={addSongToSetlist}
           onDelete={(song) => void confirmDeleteSong(song)}
         />
       )}
-      {setlistMenu && (
+      {dialogs.setlistMenu && (
         <SetlistMenu
-          target={setlistMenu}
-          onClose={closeSetlistMenu}
-          onRename={(setlist) => setRenamingSetlistId(setlist.id)}
-          onExport={setExporting}
-          onDelete={(setlist) => void confirmDeleteSetlist(setlist)}
+          target={dialogs.setlistMenu}
+          onClose={dialogs.closeSetlistMenu}
+          onRename={(setlist) => dialogs.startRename(setlist.id)}
+          onExport={dialogs.openExport}
+          onDelete={(setlist) => void setlistActions.confirmRemove(setlist)}
         />
       )}
-      {addSetlistOpen && (
+      {dialogs.addSetlist && (
         <AddSetlistDialog
-          importing={importing}
-          importError={importError}
+          importing={dialogs.importing}
+          importError={dialogs.importError}
           onCreate={(name) => {
-            setAddSetlistOpen(false);
-            void createSetlist(name, []);
+            dialogs.closeAddSetlist();
+            void setlistActions.create(name, []);
           }}
-          onDynamic={() => {
-            setAddSetlistOpen(false);
-            setDynamicOpen(true);
-          }}
-          onImport={() => void importSetlist()}
-          onClose={closeAddSetlist}
+          onDynamic={dialogs.openDynamic}
+          onImport={() => void setlistActions.importFile()}
+          onClose={dialogs.closeAddSetlist}
         />
       )}
-      {dynamicOpen && <DynamicSetlistDialog songs={songs} onCreate={createDynamic} onClose={closeDynamic} />}
+      {dialogs.dynamic && <DynamicSetlistDialog songs={songs} onCreate={setlistActions.createDynamic} onClose={dialogs.closeDynamic} />}
       {exporting && (
         <ExportDialog
           setlist={exporting}
-          onChoose={(format) => void exportSetlist(exporting, format)}
-          onClose={closeExport}
+          onChoose={(format) => void setlistActions.exportTo(exporting, format)}
+          onClose={dialogs.closeExport}
         />
       )}
       <DownloadsPanel items={queue.items} onClearFinished={queue.clearFinished} />
-      {shortcutsOpen && <ShortcutsDialog onClose={closeShortcuts} />}
+      {dialogs.shortcuts && <ShortcutsDialog onClose={dialogs.closeShortcuts} />}
       <StateNotices
-        texts={stateNotices}
-        onDismiss={(text) => setStateNotices((texts) => texts.filter((t) => t !== text))}
+        texts={startup.stateNotices}
+        onDismiss={startup.dismissStateNotice}
+        errors={notices.errors}
+        onDismissError={notices.dismiss}
       />
-      {notice !== null && (
+      {notices.status !== null && (
         <div className="notice" role="status">
-          {notice}
+          {notices.status}
         </div>
       )}
     </div>

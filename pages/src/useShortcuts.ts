@@ -1,4 +1,4 @@
-import { useEffect, useRef } from 'react';
+import { useEffect, useLayoutEffect, useRef } from 'react';
 import type { Song } from './api';
 import { isField, stepSelection } from './keyboard';
 
@@ -61,7 +61,9 @@ function handleKey(event: KeyboardEvent, t: ShortcutTargets): void {
 /** One window-wide key handler, reading the targets of the latest render. */
 export function useShortcuts(enabled: boolean, targets: ShortcutTargets): void {
   const latest = useRef(targets);
-  latest.current = targets;
+  useLayoutEffect(() => {
+    latest.current = targets;
+  });
   useEffect(() => {
     if (!enabled) return undefined;
     const listener = (event: KeyboardEvent) => handleKey(event, latest.current);

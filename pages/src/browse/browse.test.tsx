@@ -129,7 +129,7 @@ describe('Chorus Encore view', () => {
       { search_chorus: () => ({ found: 1, data: [chart(1)] }) },
     );
     await openBrowse(native);
-    expect(screen.getByText('Add a library folder (in the sidebar) to choose where downloaded charts are saved.')).toBeTruthy();
+    expect(screen.getByText('Add a library folder (in Settings) to choose where downloaded charts are saved.')).toBeTruthy();
     expect(screen.getByRole('option', { name: 'Add a library folder first' })).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Search' }));
     expect(((await screen.findByText('Song 1')) && results().getAllByRole('button', { name: 'Download' })[0] as HTMLButtonElement).disabled).toBe(true);

@@ -66,7 +66,11 @@ export function copyText(artist: string | null | undefined, title: string | null
 
 export const chorusCopyText = (chart: ChorusChart) => copyText(stripTags(chart.artist ?? ''), stripTags(chart.name ?? ''));
 
-export function copyToClipboard(text: string) {
-  // Failures are ignored: there is nothing useful to tell.
-  navigator.clipboard?.writeText(text).catch(() => {});
+/** Copies the text; a failure goes to `onFail`, as does a web view without a clipboard. */
+export function copyToClipboard(text: string, onFail: (error: unknown) => void) {
+  if (!navigator.clipboard) {
+    onFail(new Error('the clipboard is not available'));
+    return;
+  }
+  navigator.clipboard.writeText(text).catch(onFail);
 }

@@ -10,6 +10,7 @@ export interface BrowseContext {
   libraryPaths: readonly string[];
   downloadFolder: string | null;
   onDownloadFolderChange: (path: string) => void;
+  onCopyFailed: (error: unknown) => void;
 }
 
 export interface ChorusContext extends BrowseContext {

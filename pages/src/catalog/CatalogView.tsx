@@ -22,6 +22,7 @@ interface CatalogViewProps {
   downloadFolder: string | null;
   onDownloadFolderChange: (path: string) => void;
   onDownload: (pack: CatalogEntry) => void;
+  onOpenLink: (url: string) => void;
 }
 
 function PackIcon({ icons, iconKey }: { icons: IconCache; iconKey: string }) {
@@ -68,10 +69,6 @@ export function CatalogView(props: CatalogViewProps) {
 
   const entries = useMemo(() => (catalog ? catalogOrder(catalog[source], source, filter) : []), [catalog, source, filter]);
 
-  const openLink = (url: string) => {
-    api.openUrl(url).catch((failure: unknown) => console.error('Failed to open the link', failure));
-  };
-
   const action = (entry: CatalogEntry) => {
     const state = props.states.get(entry.name);
     if (state?.status === 'done') return <span className="accent">✓ Done</span>;
@@ -86,7 +83,7 @@ export function CatalogView(props: CatalogViewProps) {
       );
     }
     return (
-      <button type="button" title={entry.url} onClick={() => openLink(entry.url)}>
+      <button type="button" title={entry.url} onClick={() => props.onOpenLink(entry.url)}>
         Open ↗
       </button>
     );

@@ -4,6 +4,7 @@ import type { Settings } from '../api';
 import { App } from '../App';
 import { fakeBridge } from '../test/fakeBridge';
 import { fakeNative, song } from '../test/fakeNative';
+import { SettingsView } from './SettingsView';
 
 type Handlers = Parameters<typeof fakeBridge>[0];
 
@@ -37,44 +38,34 @@ describe('settings view', () => {
     expect(screen.getByText('Add a library folder above to choose a download destination.')).toBeTruthy();
   });
 
-  it('stays on the loading text when the start-up load fails', async () => {
-    const consoleError = vi.spyOn(console, 'error').mockImplementation(() => {});
-    // Every start-up call is made, and one failing keeps the page waiting.
+  it('says when the start-up load fails and loads again on Try again', async () => {
+    // Every start-up call is made; one failing stops the page with the reason.
+    let failures = 1;
     const bridge = settingsBridge(
       { libraryPaths: [], downloadPath: null, previewVolume: null },
       {
         get_setlists: () => {
-          throw new Error('boom');
+          if (failures-- > 0) throw new Error('boom');
+          return [];
         },
       },
     );
     render(<App api={bridge.api} />);
-    await waitFor(() => expect(consoleError).toHaveBeenCalled());
-    expect(screen.getByText('Loading library...')).toBeTruthy();
-    expect(screen.queryByRole('button')).toBeNull();
+    const alert = await screen.findByRole('alert');
+    expect(alert.textContent).toContain('The library could not be loaded: boom. Try again');
+    expect(screen.queryByText('Loading library...')).toBeNull();
     expect(bridge.requests.map((r) => r.cmd).sort()).toEqual([
       'get_cached_songs',
       'get_downloaded_md5s',
       'get_setlists',
       'get_settings',
     ]);
-    consoleError.mockRestore();
+    fireEvent.click(screen.getByRole('button', { name: 'Try again' }));
+    expect(await screen.findByRole('button', { name: 'Settings' })).toBeTruthy();
+    expect(bridge.argsOf('get_settings')).toHaveLength(2);
   });
 
-  it('sends the slider value as a fraction', async () => {
-    const bridge = settingsBridge({ libraryPaths: [], downloadPath: null, previewVolume: 0.35 });
-    await openSettings(bridge);
-    const slider = screen.getByRole('slider', { name: 'Preview volume' }) as HTMLInputElement;
-    expect(slider.value).toBe('35');
-    expect(screen.getByText('35%')).toBeTruthy();
-
-    fireEvent.change(slider, { target: { value: '42' } });
-    await waitFor(() => expect(bridge.argsOf('set_preview_volume')).toEqual([{ volume: 0.42 }]));
-    expect(screen.getByText('42%')).toBeTruthy();
-  });
-
-  it('keeps the new volume when saving it fails', async () => {
-    const consoleError = vi.spyOn(console, 'error').mockImplementation(() => {});
+  it('puts the volume back and says so when saving it fails', async () => {
     const bridge = settingsBridge(
       { libraryPaths: [], downloadPath: null, previewVolume: 0.5 },
       {
@@ -85,10 +76,14 @@ describe('settings view', () => {
     );
     await openSettings(bridge);
     fireEvent.change(screen.getByRole('slider', { name: 'Preview volume' }), { target: { value: '7' } });
-    await waitFor(() => expect(consoleError).toHaveBeenCalledWith('Failed to save preview volume'));
-    expect(screen.getByText('7%')).toBeTruthy();
-    consoleError.mockRestore();
+    const alert = await screen.findByRole('alert');
+    expect(alert.textContent).toContain(
+      'Could not save the preview volume: Read-only file system (os error 30). It is back to the previous volume',
+    );
+    expect(screen.getByText('50%')).toBeTruthy();
+    expect(bridge.argsOf('set_preview_volume')).toEqual([{ volume: 0.07 }]);
   });
+
 
   it('adds picked folders without duplicates and removes folders', async () => {
     const picks = [['/b', '/a', '/b'], []];
@@ -115,22 +110,30 @@ describe('settings view', () => {
     expect(bridge.argsOf('set_library_paths')).toEqual([{ paths: ['/a', '/b'] }, { paths: ['/b'] }]);
   });
 
-  it('keeps the folder list when saving it fails', async () => {
-    const consoleError = vi.spyOn(console, 'error').mockImplementation(() => {});
+  it('keeps the folder list when saving it fails, says why and saves again on Try again', async () => {
+    let failures = 1;
     const bridge = settingsBridge(
       { libraryPaths: ['/a'], downloadPath: null, previewVolume: 1 },
       {
         'dialog:pickFolders': () => ['/b'],
-        set_library_paths: () => {
-          throw new Error('Permission denied (os error 13)');
+        set_library_paths: ({ args }) => {
+          if (failures-- > 0) throw new Error('Permission denied (os error 13)');
+          return { libraryPaths: args?.paths as string[], downloadPath: null, previewVolume: 1 };
         },
       },
     );
     await openSettings(bridge);
     fireEvent.click(screen.getByRole('button', { name: 'Add folder...' }));
-    await waitFor(() => expect(bridge.argsOf('set_library_paths')).toHaveLength(1));
+    const alert = await screen.findByRole('alert');
+    expect(alert.textContent).toContain('Could not save the library folders: Permission denied (os error 13).');
     expect(folderRows()).toEqual(['/aRemove']);
-    consoleError.mockRestore();
+    expect(bridge.argsOf('scan_library')).toHaveLength(0);
+
+    fireEvent.click(within(alert).getByRole('button', { name: 'Try again' }));
+    await waitFor(() => expect(folderRows()).toEqual(['/aRemove', '/bRemove']));
+    // The rescan the addition asked for follows the retried save.
+    await waitFor(() => expect(bridge.argsOf('scan_library')).toHaveLength(1));
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 
   it('shows the first folder as the download folder while the stored one is gone', async () => {
@@ -186,5 +189,53 @@ describe('settings view', () => {
     // A late event does not bring the bar back.
     act(() => bridge.events.dispatch('scan-progress', { done: 96, total: 96, current: '' }));
     expect(screen.queryByText(/^Scanning\.\.\. /)).toBeNull();
+  });
+});
+
+function show(fields: Partial<Parameters<typeof SettingsView>[0]> = {}) {
+  const props = {
+    theme: 'dark' as const,
+    onThemeChange: vi.fn(),
+    previewVolume: 0.25,
+    onPreviewVolumeChange: vi.fn(),
+    libraryPaths: ['/a', '/b'],
+    onAddFolders: vi.fn(),
+    onRemoveFolder: vi.fn(),
+    downloadFolder: '/b',
+    onDownloadFolderChange: vi.fn(),
+    songCount: 1234,
+    scanning: false,
+    onRescan: vi.fn(),
+    ...fields,
+  };
+  render(<SettingsView {...props} />);
+  return props;
+}
+
+describe('settings view, rendered alone', () => {
+  it('shows the stored values and hands every choice to the page', () => {
+    const props = show();
+    expect(screen.getByText('25%')).toBeTruthy();
+    expect(screen.getByText(/Currently 1,234 songs indexed/)).toBeTruthy();
+    expect((screen.getByRole('radio', { name: '/b' }) as HTMLInputElement).checked).toBe(true);
+
+    fireEvent.click(screen.getByRole('radio', { name: 'Light' }));
+    fireEvent.change(screen.getByRole('slider', { name: 'Preview volume' }), { target: { value: '60' } });
+    fireEvent.click(screen.getByRole('radio', { name: '/a' }));
+    fireEvent.click(within(screen.getAllByRole('listitem')[1]!).getByRole('button', { name: 'Remove' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Rescan library' }));
+    expect(props.onThemeChange).toHaveBeenCalledWith('light');
+    expect(props.onPreviewVolumeChange).toHaveBeenCalledWith(60);
+    expect(props.onDownloadFolderChange).toHaveBeenCalledWith('/a');
+    expect(props.onRemoveFolder).toHaveBeenCalledWith('/b');
+    expect(props.onRescan).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    ['while scanning', { scanning: true }, 'Scanning...'],
+    ['without folders', { libraryPaths: [], downloadFolder: null }, 'Rescan library'],
+  ])('cannot rescan %s', (_, fields, label) => {
+    show(fields);
+    expect((screen.getByRole('button', { name: label }) as HTMLButtonElement).disabled).toBe(true);
   });
 });

@@ -51,6 +51,8 @@ function SongDetail(props: SongDetailPanelProps & { song: Song }) {
   );
   const player = usePreviewPlayer(loader, props.previewVolume, song.path);
   useEffect(() => {
+    // The page's key handler plays through the panel it shows.
+    // eslint-disable-next-line react-hooks/immutability -- a ref handed down for exactly this
     previewToggle.current = player.toggle;
     return () => {
       previewToggle.current = null;

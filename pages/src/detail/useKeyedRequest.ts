@@ -19,6 +19,7 @@ export function useKeyedRequest<T>(key: string | null, request: (key: string) =>
       current = false;
     };
     // Once per key: the request made for a key is the one of the render that brought it.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- see above
   }, [key]);
   return answer !== null && answer.key === key ? answer.value : null;
 }

@@ -217,17 +217,18 @@ describe('download requests', () => {
     [{ songsAdded: 0, openInBrowser: null, note: null }, 'Added 0 song(s) from "Pack"', 0],
     [{ songsAdded: 4, openInBrowser: null, note: null }, 'Added 4 song(s) from "Pack"', 1],
   ])('finishes a pack download answering %j', async (result, notice, reloads) => {
-    const bridge = fakeBridge({ download_setlist_pack: () => result, open_url: () => null });
+    const bridge = fakeBridge({ download_setlist_pack: () => result });
     const page: PageEffects = {
       updateSongs: vi.fn(),
       addDownloadedMd5: vi.fn(),
       addDownloadedFileId: vi.fn(),
       reloadSongs: vi.fn(async () => {}),
       notice: vi.fn(),
+      openInBrowser: vi.fn(),
     };
     await packDownload(bridge.api, page, { name: 'Pack', url: 'https://x/p.zip' }, '/songs').run();
     expect(page.notice).toHaveBeenCalledWith(notice);
     expect(page.reloadSongs).toHaveBeenCalledTimes(reloads);
-    expect(bridge.argsOf('open_url')).toEqual(result.openInBrowser ? [{ url: result.openInBrowser }] : []);
+    expect(vi.mocked(page.openInBrowser).mock.calls).toEqual(result.openInBrowser ? [[result.openInBrowser]] : []);
   });
 });

@@ -46,6 +46,8 @@ export interface PageEffects {
   addDownloadedFileId: (fileId: string) => void;
   reloadSongs: () => Promise<void>;
   notice: (text: string) => void;
+  /** Opens a link in the browser; a failure is the page's to show. */
+  openInBrowser: (url: string) => void;
 }
 
 export function chorusDownload(api: Api, page: PageEffects, chart: ChorusChart, dest: string, noVideo: boolean): DownloadRequest {
@@ -82,7 +84,7 @@ export function packDownload(api: Api, page: PageEffects, pack: CatalogEntry, de
     run: async () => {
       const result = await api.downloadSetlistPack(pack.name, pack.url, dest);
       if (result.openInBrowser) {
-        api.openUrl(result.openInBrowser).catch(() => {});
+        page.openInBrowser(result.openInBrowser);
         page.notice(result.note ?? `Opened "${pack.name}" in your browser`);
         return;
       }

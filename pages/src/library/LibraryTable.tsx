@@ -60,6 +60,8 @@ export function LibraryTable(props: LibraryTableProps) {
     },
     [rows],
   );
+  // The compiler is not used; the hook's instance changing in place is what the rows read.
+  // eslint-disable-next-line react-hooks/incompatible-library -- see above
   const virtualizer = useVirtualizer({
     count: rows.length,
     getScrollElement: () => scrollRef.current,
@@ -79,6 +81,7 @@ export function LibraryTable(props: LibraryTableProps) {
     if (selectedSongId === null) return;
     const index = rows.findIndex((row) => !isGroupHeader(row) && row.id === selectedSongId);
     if (index >= 0) virtualizer.scrollToIndex(index, { align: 'auto' });
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- new rows alone must not scroll
   }, [selectedSongId]);
 
   return (

@@ -117,8 +117,6 @@ describe('library view', () => {
     await openLibrary(native);
     // C's folder went missing behind the page's back: moving it fails.
     native.state.songs = native.state.songs.filter((s) => s.name !== 'C');
-    const consoleError = vi.spyOn(console, 'error').mockImplementation(() => {});
-
     fireEvent.click(checkboxOf('C'));
     fireEvent.click(checkboxOf('A'));
     fireEvent.click(screen.getByRole('button', { name: 'Delete' }));
@@ -132,13 +130,15 @@ describe('library view', () => {
     expect(screen.getByText('2 selected')).toBeTruthy();
 
     fireEvent.click(screen.getByRole('button', { name: 'Delete' }));
-    await screen.findByText('Moved 1 song(s) to trash; 1 could not be moved');
+    const alert = await screen.findByRole('alert');
+    expect(alert.textContent).toContain(
+      'Moved 1 song(s) to trash; 1 could not be moved: Could not delete: No such file or directory.',
+    );
     expect(native.argsOf('delete_song')).toEqual([{ path: '/songs/C' }, { path: '/songs/A' }]);
     expect(titles()).toEqual(['B', 'C', 'D', 'E']);
     expect(screen.queryByText(/selected$/)).toBeNull();
     expect(within(screen.getByRole('region', { name: 'Setlists' })).getByText('2')).toBeTruthy();
     expect(native.requests.filter((r) => r.cmd === 'get_downloaded_md5s')).toHaveLength(2);
-    expect(consoleError).toHaveBeenCalled();
   });
 
   it('moves a package file once for all of its checked songs', async () => {

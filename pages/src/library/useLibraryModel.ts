@@ -27,6 +27,7 @@ export function useLibraryModel(songs: readonly Song[], state: LibraryViewState)
   );
   // The last search, for narrowing while the user types on. Any earlier result
   // is a valid start, so a render React throws away does no harm here.
+  /* eslint-disable react-hooks/refs -- a cache, see above; what derives from it is memoised on the same inputs */
   const lastSearch = useRef<SearchMatches | null>(null);
   const visible = useMemo(() => {
     lastSearch.current = searchMatches(filtered, tokenText === '' ? [] : tokenText.split(' '), lastSearch.current);

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import type { PreviewAudio } from '../api';
 import { startGraph, stopGraph, type PreviewGraph } from './graph';
 
@@ -45,7 +45,9 @@ export function usePreviewPlayer(
   // Bumped by every reset; an attempt that sees another value is stale.
   const generation = useRef(0);
   const volumeRef = useRef(volume);
-  volumeRef.current = volume;
+  useLayoutEffect(() => {
+    volumeRef.current = volume;
+  }, [volume]);
 
   const stop = useCallback(() => {
     const current = playback.current;
@@ -61,6 +63,8 @@ export function usePreviewPlayer(
     generation.current += 1;
     busy.current = false;
     stop();
+    // A new key resets what the button shows along with the playback the effect ends.
+    // eslint-disable-next-line react-hooks/set-state-in-effect -- paired with stopping the audio above
     setLoading(false);
     setNoAudio(false);
   }, [resetKey, stop]);

@@ -165,7 +165,12 @@ describe('setlists', () => {
     failing = true;
     fireEvent.click(screen.getByRole('button', { name: 'Export Setlist' }));
     fireEvent.click(screen.getByRole('button', { name: /YARG playlist/ }));
-    expect(await screen.findByText('Export failed: Permission denied (os error 13)')).toBeTruthy();
+    const alert = await screen.findByRole('alert');
+    expect(alert.textContent).toContain('Export failed: Permission denied (os error 13). Choose another place and try again.');
+    failing = false;
+    fireEvent.click(within(alert).getByRole('button', { name: 'Try again' }));
+    await waitFor(() => expect(native.argsOf('export_setlist')).toHaveLength(3));
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 
   it('asks for a library folder before importing', async () => {

@@ -1,7 +1,7 @@
 // The library in the real window: scan a generated library, search, look at a
 // song, delete one through its context menu, and show hostile song text inertly.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { By, Key } from 'selenium-webdriver';
@@ -144,6 +144,21 @@ export const tests = {
         [`${attack}Evil`, 'Night Moves', 'Twin', 'Twin', 'Über Drive'],
       );
       assert.equal(await badge.getText(), '5');
+
+      // A delete that fails (the folder went behind the app's back) is shown,
+      // and the song stays listed.
+      rmSync(lib.folders.uber, { recursive: true });
+      await driver.actions().contextClick(await rowFor(driver, 'Über Drive')).perform();
+      await (await eventually(
+        () => driver.findElement(By.xpath("//div[@role='menu']//button[normalize-space(.)='Delete song...']")),
+        'the context menu',
+      )).click();
+      const alert = await eventually(() => driver.findElement(By.css("[role='alert']")), 'the failure notice');
+      assert.match(await alert.getText(), /Could not move "Über Drive" to the trash/);
+      assert.ok((await rowTitles(driver)).includes('Über Drive'));
+      await shoot(driver, 'library-delete-failed');
+      await alert.findElement(By.xpath(".//button[normalize-space(.)='Dismiss']")).click();
+      await eventually(async () => (await driver.findElements(By.css("[role='alert']"))).length === 0, 'the notice to go');
 
       // The duplicates view finds the two identical charts.
       await driver.findElement(By.xpath("//nav//button[contains(., 'Duplicates')]")).click();

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/files.hpp"
+#include "support/shared_fixtures.hpp"
 
 using namespace brevanta;
 
@@ -56,7 +57,7 @@ TEST(ChartSongSection, HeadCutInsideAUtf8Sequence) {
 
 TEST(ChartSongSection, RealCharts) {
   const std::filesystem::path dir = std::filesystem::path(BREVANTA_SHARED_FIXTURES) / "charts";
-  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "shared fixtures absent";
+  REQUIRE_SHARED_FIXTURE(dir);
   struct Case {
     std::string file, name, artist;
   } cases[] = {

@@ -10,6 +10,7 @@
 #include "core/files.hpp"
 #include "support/files.hpp"
 #include "support/temp_dir.hpp"
+#include "support/shared_fixtures.hpp"
 
 using namespace brevanta;
 namespace fs = std::filesystem;
@@ -170,7 +171,7 @@ TEST(SongFolder, EmptyOrMissingFolder) {
 
 TEST(SongFolder, RealSongFolders) {
   const fs::path root = fs::path(BREVANTA_SHARED_FIXTURES) / "songfolders";
-  if (!fs::is_directory(root)) GTEST_SKIP() << "shared fixtures absent";
+  REQUIRE_SHARED_FIXTURE(root);
   struct Case {
     std::string folder, name, artist, charter, chart_file;
     ChartFormat format;

@@ -8,6 +8,7 @@
 #include "support/files.hpp"
 #include "support/texture_builder.hpp"
 #include "support/texture_png.hpp"
+#include "support/shared_fixtures.hpp"
 
 using namespace brevanta;
 using test::all16;
@@ -153,7 +154,7 @@ TEST(Texture, PngCarriesTheDecodedPixelsAndNoExtraChunks) {
 
 TEST(Texture, RealRockBandTextures) {
   const std::filesystem::path dir = std::filesystem::path(BREVANTA_SHARED_FIXTURES) / "png_xbox";
-  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "shared fixtures absent";
+  REQUIRE_SHARED_FIXTURE(dir);
   struct Case {
     const char* name;
     uint32_t side;

@@ -9,6 +9,7 @@
 #include "support/files.hpp"
 #include "support/mogg_vorbis_encoder.hpp"
 #include "support/temp_dir.hpp"
+#include "support/shared_fixtures.hpp"
 
 using namespace brevanta;
 
@@ -185,7 +186,7 @@ TEST_F(VorbisExcerpt, DamagedStreamsGiveNothingOrWhatCameBeforeTheBreak) {
 
 TEST(VorbisExcerptReal, RealMoggMatchesThePlainDecoder) {
   const std::filesystem::path file = std::filesystem::path(BREVANTA_SHARED_FIXTURES) / "mogg" / "cps.mogg";
-  if (!std::filesystem::exists(file)) GTEST_SKIP() << "shared fixtures absent";
+  REQUIRE_SHARED_FIXTURE(file);
   const std::string mogg = test::slurp(file);
   const uint32_t offset = u32_at(mogg, 4);
   const Decoded ref = decode_reference(std::string_view(mogg).substr(offset));

@@ -12,6 +12,7 @@
 #include "support/archive_builders.hpp"
 #include "support/files.hpp"
 #include "support/temp_dir.hpp"
+#include "support/shared_fixtures.hpp"
 
 using namespace brevanta;
 using test::TempDir;
@@ -95,7 +96,7 @@ void make_program(const std::filesystem::path& dir, const std::string& name, con
 }  // namespace
 
 TEST(ExtractArchive, RealRarArchives) {
-  if (!std::filesystem::is_directory(kArchives)) GTEST_SKIP() << "shared fixtures absent";
+  REQUIRE_SHARED_FIXTURE(kArchives);
   using V = std::vector<std::string>;
   const std::pair<const char*, V> cases[] = {
       // Links are refused; RAR folder entries are not created on their own.
@@ -121,7 +122,7 @@ TEST(ExtractArchive, RealRarArchives) {
 }
 
 TEST(ExtractArchive, RarFailures) {
-  if (!std::filesystem::is_directory(kArchives)) GTEST_SKIP() << "shared fixtures absent";
+  REQUIRE_SHARED_FIXTURE(kArchives);
   const std::pair<const char*, const char*> cases[] = {
       {"test_read_format_rar_encryption_header.rar", "rar open: RAR encryption support unavailable."},
       {"test_read_format_rar5_encrypted_filenames.rar", "rar open: Encryption is not supported"},
@@ -136,7 +137,7 @@ TEST(ExtractArchive, RarFailures) {
 }
 
 TEST(ExtractArchive, Real7zArchives) {
-  if (!std::filesystem::is_directory(kArchives)) GTEST_SKIP() << "shared fixtures absent";
+  REQUIRE_SHARED_FIXTURE(kArchives);
   using V = std::vector<std::string>;
   const std::pair<const char*, V> ok[] = {
       {"test_read_format_7zip_lzma1.7z", {"file1 2844"}},

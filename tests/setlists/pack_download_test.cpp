@@ -7,6 +7,7 @@
 #include "support/archive_builders.hpp"
 #include "support/files.hpp"
 #include "support/sng_packer.hpp"
+#include "support/shared_fixtures.hpp"
 
 using namespace brevanta;
 using test::FakeHttpServer;
@@ -335,7 +336,7 @@ TEST(PackDownload, DriveFolderWithoutFilesGoesToTheBrowser) {
 }
 
 TEST(PackDownload, RarAndSevenZipPacksFromRealArchives) {
-  if (!fs::is_directory(kArchives)) GTEST_SKIP() << "shared fixtures absent";
+  REQUIRE_SHARED_FIXTURE(kArchives);
   Packs p;
   const std::string rar = slurp(kArchives / "test_read_format_rar.rar");
   const std::string seven = slurp(kArchives / "test_read_format_7zip_lzma2.7z");

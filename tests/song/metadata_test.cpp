@@ -6,6 +6,7 @@
 
 #include "core/files.hpp"
 #include "core/text_decode.hpp"
+#include "support/shared_fixtures.hpp"
 
 using namespace brevanta;
 
@@ -168,8 +169,9 @@ TEST(MetadataApply, EncodingsOfSongIni) {
 
 TEST(MetadataApply, RealSongIni) {
   const std::filesystem::path ini = std::filesystem::path(BREVANTA_SHARED_FIXTURES) / "text/something-with-equal.ini";
+  REQUIRE_SHARED_FIXTURE(ini);
   const auto bytes = read_whole_file(ini);
-  if (!bytes) GTEST_SKIP() << "shared fixtures absent";
+  ASSERT_TRUE(bytes);
   const Song s = from_ini(*bytes);
   EXPECT_EQ(s.name, "BRING+EYES=DEAD+INVITE");
   EXPECT_EQ(s.artist, "Something=something");

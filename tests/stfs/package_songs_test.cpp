@@ -12,6 +12,7 @@
 #include "core/digest.hpp"
 #include "core/files.hpp"
 #include "support/stfs_builder.hpp"
+#include "support/shared_fixtures.hpp"
 
 using namespace brevanta;
 using fixtures::build_song_package;
@@ -302,7 +303,7 @@ TEST(PackageSongs, NothingFromFilesThatAreNoPackages) {
 
 TEST(PackageSongs, RealSongsDtaFiles) {
   const std::filesystem::path dir = std::filesystem::path(BREVANTA_SHARED_FIXTURES) / "dta";
-  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no shared fixtures";
+  REQUIRE_SHARED_FIXTURE(dir);
   struct Case {
     const char* file;
     size_t count;

@@ -6,6 +6,7 @@
 
 #include "core/files.hpp"
 #include "support/stfs_builder.hpp"
+#include "support/shared_fixtures.hpp"
 
 using namespace brevanta;
 using namespace brevanta::stfs;
@@ -233,7 +234,7 @@ TEST(StfsPackage, FindAndReadSkipsDirectoriesAndIgnoresAsciiCase) {
 
 TEST(StfsPackage, RealMarketplacePackages) {
   const std::filesystem::path dir = std::filesystem::path(BREVANTA_SHARED_FIXTURES) / "stfs";
-  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no shared fixtures";
+  REQUIRE_SHARED_FIXTURE(dir);
   struct Case {
     const char* file;
     std::vector<std::string> names;

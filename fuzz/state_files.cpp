@@ -17,8 +17,8 @@
 
 #include "library/settings.hpp"
 #include "library/state_files.hpp"
-#include "online/download_record.hpp"
-#include "setlists/setlist.hpp"
+#include "song/download_record.hpp"
+#include "song/setlist.hpp"
 #include "song/song.hpp"
 #include "temp_folder.hpp"
 

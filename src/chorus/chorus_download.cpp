@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "chart/scan_one_path.hpp"
 #include "chorus/chorus_files.hpp"
 #include "library/library_cache.hpp"
+#include "library/scan_one_path.hpp"
 #include "library/state_files.hpp"
 #include "online/destination.hpp"
 #include "online/download.hpp"

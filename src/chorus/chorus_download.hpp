@@ -3,7 +3,7 @@
 // then into the library cache and the download registry.
 #include <string>
 
-#include "commands/command.hpp"
+#include "core/events.hpp"
 #include "core/result.hpp"
 #include "library/app_state.hpp"
 #include "online/hosts.hpp"

@@ -7,13 +7,11 @@
 #include <string_view>
 
 #include "commands/args.hpp"
+#include "core/events.hpp"
 #include "core/result.hpp"
 #include "library/app_state.hpp"
 
 namespace brevanta {
-
-// Delivers an event to every page; callable from any thread.
-using EmitEvent = std::function<void(std::string_view name, std::string payload_json)>;
 
 struct CommandContext {
   AppState& state;

@@ -11,8 +11,8 @@
 #include "library/guarded.hpp"
 #include "library/settings.hpp"
 #include "library/state_merge.hpp"
-#include "online/download_record.hpp"
-#include "setlists/setlist.hpp"
+#include "song/download_record.hpp"
+#include "song/setlist.hpp"
 #include "song/song.hpp"
 
 namespace brevanta {

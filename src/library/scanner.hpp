@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/command.hpp"
+#include "core/events.hpp"
 #include "song/song.hpp"
 
 namespace brevanta {

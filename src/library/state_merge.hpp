@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "library/settings.hpp"
-#include "online/download_record.hpp"
-#include "setlists/setlist.hpp"
+#include "song/download_record.hpp"
+#include "song/setlist.hpp"
 #include "song/song.hpp"
 
 namespace brevanta {

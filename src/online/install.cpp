@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "chart/scan_one_path.hpp"
+#include "library/scan_one_path.hpp"
 #include "library/scanner.hpp"
 #include "online/destination.hpp"
 #include "online/external_unpackers.hpp"

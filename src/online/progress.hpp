@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/command.hpp"
+#include "core/events.hpp"
 
 namespace brevanta {
 

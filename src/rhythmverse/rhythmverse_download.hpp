@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/command.hpp"
+#include "core/events.hpp"
 #include "core/result.hpp"
 #include "library/app_state.hpp"
 #include "online/download.hpp"

@@ -8,7 +8,7 @@
 #include "core/result.hpp"
 #include "library/app_state.hpp"
 #include "online/hosts.hpp"
-#include "setlists/setlist.hpp"
+#include "song/setlist.hpp"
 
 namespace brevanta {
 

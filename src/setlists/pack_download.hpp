@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "commands/command.hpp"
+#include "core/events.hpp"
 #include "core/result.hpp"
 #include "library/app_state.hpp"
 #include "online/download.hpp"

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/result.hpp"
-#include "online/download_record.hpp"
+#include "song/download_record.hpp"
 #include "song/song.hpp"
 
 namespace brevanta {

@@ -18,7 +18,7 @@
 #include "library/state_files.hpp"
 #include "mogg/texture.hpp"
 #include "mogg/vorbis_excerpt.hpp"
-#include "setlists/setlist.hpp"
+#include "song/setlist.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace brevanta;

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "chart/scan_one_path.hpp"
 #include "chorus/service_app.hpp"
 #include "core/digest.hpp"
+#include "library/scan_one_path.hpp"
 #include "setlists/import_manifest.hpp"
 #include "stfs/package_songs.hpp"
 #include "support/archive_builders.hpp"

@@ -1,4 +1,4 @@
-#include "online/download_record.hpp"
+#include "song/download_record.hpp"
 
 namespace brevanta {
 

@@ -1,4 +1,4 @@
-#include "chart/scan_one_path.hpp"
+#include "library/scan_one_path.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

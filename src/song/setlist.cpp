@@ -1,4 +1,4 @@
-#include "setlists/setlist.hpp"
+#include "song/setlist.hpp"
 
 namespace brevanta {
 

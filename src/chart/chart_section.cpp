@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/ascii_case.hpp"
 #include "core/text_decode.hpp"
 
 namespace brevanta {
@@ -49,7 +50,7 @@ MetadataMap parse_chart_song_section(std::string_view text) {
     const std::string_view line = trim_text(text.substr(0, eol));
     text.remove_prefix(std::min(eol + 1, text.size()));
     if (!inside) {
-      inside = equals_ascii_nocase(line, "[Song]");
+      inside = equals_ignoring_ascii_case(line, "[Song]");
       continue;
     }
     if (line.starts_with('[')) break;

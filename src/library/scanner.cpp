@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "chart/song_folder.hpp"
+#include "core/ascii_case.hpp"
 #include "core/files.hpp"
 #include "core/text_utf8.hpp"
 #include "sng/sng_song.hpp"
@@ -27,14 +28,6 @@ constexpr std::array<std::string_view, 38> kSkippedExtensions = {
     "webp", "bmp", "gif", "ico", "svg", "ini", "chart", "mid", "midi", "sng", "txt", "md", "json",
     "dat", "db", "bak", "log", "zip", "rar", "7z", "exe", "dll", "pdf", "ttf", "otf"};
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 bool is_marker(std::string_view lower_name) {
   return std::find(kMarkers.begin(), kMarkers.end(), lower_name) != kMarkers.end();
 }
@@ -49,7 +42,7 @@ std::optional<std::string_view> extension_of(std::string_view name) {
 bool skipped_extension(std::string_view raw_name) {
   auto ext = extension_of(raw_name);
   if (!ext || utf8_repair(*ext) != *ext) return false;
-  const std::string lower = ascii_lower(*ext);
+  const std::string lower = ascii_lowered(*ext);
   return std::find(kSkippedExtensions.begin(), kSkippedExtensions.end(), lower) != kSkippedExtensions.end();
 }
 
@@ -97,7 +90,7 @@ std::vector<Entry> list_dir(const std::filesystem::path& dir) {
 
 void look_at_file(const std::filesystem::path& dir, const Entry& file, const std::string& source,
                   std::set<std::string>& seen, std::vector<ScanCandidate>& out) {
-  const std::string lower = ascii_lower(utf8_repair(file.name));
+  const std::string lower = ascii_lowered(utf8_repair(file.name));
   if (is_marker(lower)) {
     if (seen.insert(folder_key(dir)).second) out.push_back({dir, source, CandidateKind::Folder});
   } else if (lower.ends_with(".sng") || !skipped_extension(file.name)) {

@@ -1,5 +1,7 @@
 #include "online/http_client.hpp"
 
+#include "core/ascii_case.hpp"
+
 #include <curl/curl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -9,17 +11,6 @@ namespace {
 
 constexpr long kMaxRedirects = 10;
 constexpr long kReceiveBuffer = 64 * 1024;
-
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::string_view trim_blanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -122,7 +113,7 @@ struct HttpResponse::Transfer {
     if (colon == std::string_view::npos) return;
     std::string_view name = trim_blanks(line.substr(0, colon));
     std::string_view value = trim_blanks(line.substr(colon + 1));
-    if (iequals(name, "location")) saw_location = true;
+    if (equals_ignoring_ascii_case(name, "location")) saw_location = true;
     headers.emplace_back(std::string(name), std::string(value));
   }
 
@@ -132,7 +123,7 @@ struct HttpResponse::Transfer {
     curl_off_t length = -1;
     return curl_easy_getinfo(easy, CURLINFO_HTTP_VERSION, &version) == CURLE_OK &&
            (version == CURL_HTTP_VERSION_1_0 || version == CURL_HTTP_VERSION_1_1) &&
-           curl_easy_getinfo(easy, CURLINFO_SCHEME, &scheme) == CURLE_OK && scheme && iequals(scheme, "http") &&
+           curl_easy_getinfo(easy, CURLINFO_SCHEME, &scheme) == CURLE_OK && scheme && equals_ignoring_ascii_case(scheme, "http") &&
            curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0;
   }
 
@@ -251,7 +242,7 @@ const HttpFields& HttpResponse::headers() const { return t_->headers; }
 
 std::optional<std::string_view> HttpResponse::header(std::string_view name) const {
   for (const auto& [n, v] : t_->headers) {
-    if (iequals(n, name)) return std::string_view(v);
+    if (equals_ignoring_ascii_case(n, name)) return std::string_view(v);
   }
   return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/ascii_case.hpp"
 #include "core/text_utf8.hpp"
 
 namespace brevanta {
@@ -98,7 +99,7 @@ SngIndex read_sng_index(std::string_view file) { return read_sng_index_prefix(fi
 
 const SngEntry* find_sng_entry(const SngIndex& index, std::string_view name) {
   const auto it = std::find_if(index.entries.begin(), index.entries.end(),
-                               [&](const SngEntry& e) { return equals_ascii_nocase(e.name, name); });
+                               [&](const SngEntry& e) { return equals_ignoring_ascii_case(e.name, name); });
   return it == index.entries.end() ? nullptr : &*it;
 }
 

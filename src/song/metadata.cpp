@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/ascii_case.hpp"
 #include "core/text_utf8.hpp"
 
 namespace brevanta {
@@ -140,22 +141,11 @@ std::string_view trim_text(std::string_view text) {
 
 std::string lower_text(std::string_view text) {
   const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii) {
-    std::string out(text);
-    for (char& c : out)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-  }
+  if (ascii) return ascii_lowered(text);
   std::string out;
   out.reserve(text.size());
   append_lowered(out, utf8_repair(text));
   return out;
-}
-
-bool equals_ascii_nocase(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 MetadataMap parse_metadata_map(std::string_view text) {

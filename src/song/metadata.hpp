@@ -20,8 +20,6 @@ std::string_view trim_text(std::string_view text);
 // Full Unicode lower-casing; bytes that are not UTF-8 become U+FFFD first.
 std::string lower_text(std::string_view text);
 
-bool equals_ascii_nocase(std::string_view a, std::string_view b);
-
 // "key = value" lines of any section; comments start with '#' or ';'.
 // Never fails: lines that do not parse are skipped.
 MetadataMap parse_metadata_map(std::string_view text);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "core/ascii_case.hpp"
 #include "core/files.hpp"
 #include "song/metadata.hpp"
 
@@ -30,7 +31,7 @@ std::vector<std::string> cached_icon_names(const fs::path& cache) {
   for (fs::directory_iterator it(cache, ec), end; !ec && it != end; it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
     std::string name = it->path().filename().string();
-    if (equals_ascii_nocase(name, kSourcesListFile)) continue;
+    if (equals_ignoring_ascii_case(name, kSourcesListFile)) continue;
     names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end());

@@ -1,5 +1,7 @@
 #include "source_icons/pack_icon.hpp"
 
+#include "core/ascii_case.hpp"
+
 #include <array>
 #include <utility>
 
@@ -58,7 +60,7 @@ std::string normalise_title(std::string_view text) {
     } else if (c == ')' || c == ']') {
       if (depth > 0) --depth;
     } else if (depth == 0 && is_ascii_alnum(c)) {
-      out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+      out.push_back(ascii_lower(c));
     }
   }
   return out;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/ascii_case.hpp"
 #include "core/digest.hpp"
 #include "core/json.hpp"
 #include "song/metadata.hpp"
@@ -36,7 +37,7 @@ std::optional<std::string> find_title(const std::vector<std::string>& candidates
                                       const IconIndex& index) {
   for (const auto& candidate : candidates) {
     for (const auto& line : sources) {
-      if (equals_ascii_nocase(line.key, candidate)) return line.title;
+      if (equals_ignoring_ascii_case(line.key, candidate)) return line.title;
     }
     if (const auto* entry = index.find(candidate); entry && !entry->title.empty()) return entry->title;
   }
@@ -47,7 +48,7 @@ std::optional<std::string> find_file(const std::vector<std::string>& candidates,
                                      const IconIndex& index) {
   for (const auto& candidate : candidates) {
     for (const auto& name : cached) {
-      if (equals_ascii_nocase(stem_of(name), candidate)) return name;
+      if (equals_ignoring_ascii_case(stem_of(name), candidate)) return name;
     }
     if (const auto* entry = index.find(candidate); entry && !entry->file.empty()) return entry->file;
   }
@@ -103,8 +104,8 @@ std::string_view icon_mime_type(std::string_view file_name) {
   const size_t dot = file_name.rfind('.');
   if (dot == std::string_view::npos) return "image/png";
   const std::string_view ext = file_name.substr(dot + 1);
-  if (equals_ascii_nocase(ext, "jpg") || equals_ascii_nocase(ext, "jpeg")) return "image/jpeg";
-  if (equals_ascii_nocase(ext, "gif")) return "image/gif";
+  if (equals_ignoring_ascii_case(ext, "jpg") || equals_ignoring_ascii_case(ext, "jpeg")) return "image/jpeg";
+  if (equals_ignoring_ascii_case(ext, "gif")) return "image/gif";
   return "image/png";
 }
 

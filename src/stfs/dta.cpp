@@ -1,6 +1,6 @@
 #include "stfs/dta.hpp"
 
-#include "stfs/ascii_case.hpp"
+#include "core/ascii_case.hpp"
 
 namespace brevanta::dta {
 namespace {
@@ -84,7 +84,7 @@ const Node* field(const Tree& tree, const Node& list, std::string_view key) {
     const Node& element = tree.at(index);
     if (!element.is_list || element.size == 0) continue;
     const Node& head = tree.at(tree.items(element).front());
-    if (!head.is_list && stfs::equals_ignoring_ascii_case(tree.atom(head), key)) return &element;
+    if (!head.is_list && equals_ignoring_ascii_case(tree.atom(head), key)) return &element;
   }
   return nullptr;
 }

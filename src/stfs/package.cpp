@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/text_utf8.hpp"
-#include "stfs/ascii_case.hpp"
+#include "core/ascii_case.hpp"
 
 namespace brevanta::stfs {
 namespace {

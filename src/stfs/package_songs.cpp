@@ -7,7 +7,7 @@
 #include "core/files.hpp"
 #include "core/text_decode.hpp"
 #include "core/text_utf8.hpp"
-#include "stfs/ascii_case.hpp"
+#include "core/ascii_case.hpp"
 #include "stfs/dta.hpp"
 #include "stfs/dta_values.hpp"
 #include "stfs/package.hpp"
@@ -31,14 +31,14 @@ struct Members {
   Members(const stfs::Package& p, const std::vector<stfs::PackageEntry>& entries) : package(p) {
     for (const auto& e : entries) {
       if (e.directory) continue;
-      std::string lower = stfs::ascii_lowered(e.name);
+      std::string lower = ascii_lowered(e.name);
       if (!first_art && lower.ends_with(kArtSuffix)) first_art = &e;
       by_name.try_emplace(std::move(lower), &e);
     }
   }
 
   const stfs::PackageEntry* find(std::string_view name) const {
-    const auto it = by_name.find(stfs::ascii_lowered(name));
+    const auto it = by_name.find(ascii_lowered(name));
     return it == by_name.end() ? nullptr : it->second;
   }
 

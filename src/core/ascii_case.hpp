@@ -1,10 +1,11 @@
 #pragma once
-// Package member names and DTA keys are matched ignoring ASCII case only.
+// Case folding of ASCII letters only: file names, header names and keys
+// where other bytes must stay as they are.
 #include <algorithm>
 #include <string>
 #include <string_view>
 
-namespace brevanta::stfs {
+namespace brevanta {
 
 constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -19,4 +20,4 @@ inline std::string ascii_lowered(std::string_view s) {
   return out;
 }
 
-}  // namespace brevanta::stfs
+}  // namespace brevanta

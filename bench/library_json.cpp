@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
   const int n = argc > 2 ? std::atoi(argv[2]) : 50000;
   std::vector<Song> songs;
   for (int i = 0; i < n; ++i) {
-    Song s = new_song("/music/Library/Artist " + std::to_string(i % 900) + "/Song " + std::to_string(i), "/music/Library");
+    Song s =
+        new_song("/music/Library/Artist " + std::to_string(i % 900) + "/Song " + std::to_string(i), "/music/Library");
     s.hash = "0123456789abcdef0123456789abcdef";
     s.hashSha1 = "0123456789abcdef0123456789abcdef01234567";
     s.name = "Song title number " + std::to_string(i);

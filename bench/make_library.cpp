@@ -32,8 +32,10 @@ std::string random_bytes(std::mt19937_64& rng, size_t size) {
 }
 
 std::string chart(std::mt19937_64& rng, int n) {
-  std::string text = "[Song]\n{\n  Name = \"Song " + std::to_string(n) + "\"\n  Resolution = 192\n}\n[ExpertSingle]\n{\n";
-  while (text.size() < 50000) text += "  " + std::to_string(rng() % 900000) + " = N " + std::to_string(rng() % 5) + " 0\n";
+  std::string text =
+      "[Song]\n{\n  Name = \"Song " + std::to_string(n) + "\"\n  Resolution = 192\n}\n[ExpertSingle]\n{\n";
+  while (text.size() < 50000)
+    text += "  " + std::to_string(rng() % 900000) + " = N " + std::to_string(rng() % 5) + " 0\n";
   return text + "}\n";
 }
 
@@ -72,8 +74,8 @@ int main(int argc, char** argv) {
     std::vector<fixtures::StfsMember> members{{.name = "songs", .directory = true}, {}};
     for (int s = 0; s < 10; ++s) {
       const std::string key = "p" + std::to_string(p) + "s" + std::to_string(s);
-      dta += "(" + key + " (name \"Pack song " + key + "\") (artist \"Band\") (song (name \"songs/" + key + "/" +
-             key + "\")) (rank (guitar 267) (bass 181)))\n";
+      dta += "(" + key + " (name \"Pack song " + key + "\") (artist \"Band\") (song (name \"songs/" + key + "/" + key +
+             "\")) (rank (guitar 267) (bass 181)))\n";
       members.push_back({.name = key + ".mid", .data = random_bytes(rng, 50000)});
     }
     members[1] = {.name = "songs.dta", .data = dta};

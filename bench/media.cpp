@@ -115,8 +115,12 @@ std::unique_ptr<Corpus> make_corpus() {
 
 void baseline_oggdec(benchmark::State& state, const Corpus& corpus) {
   const std::string file = corpus.ogg_file.string();
-  char* argv[] = {const_cast<char*>("oggdec"), const_cast<char*>("-Q"), const_cast<char*>("-R"),
-                  const_cast<char*>("-o"),     const_cast<char*>("/dev/null"), const_cast<char*>(file.c_str()),
+  char* argv[] = {const_cast<char*>("oggdec"),
+                  const_cast<char*>("-Q"),
+                  const_cast<char*>("-R"),
+                  const_cast<char*>("-o"),
+                  const_cast<char*>("/dev/null"),
+                  const_cast<char*>(file.c_str()),
                   nullptr};
   double child_cpu_ms = 0;
   for (auto _ : state) {
@@ -194,9 +198,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const auto& run : runs) {
       if (run.run_type != Run::RT_Iteration && run.aggregate_name != "median") continue;
       const auto child = run.counters.find("child_cpu_ms");
-      times_[run.run_name.function_name] = {run.GetAdjustedRealTime(), child != run.counters.end()
-                                                                           ? child->second.value
-                                                                           : run.GetAdjustedCPUTime()};
+      times_[run.run_name.function_name] = {
+          run.GetAdjustedRealTime(), child != run.counters.end() ? child->second.value : run.GetAdjustedCPUTime()};
     }
   }
   void Finalize() override {

@@ -63,8 +63,8 @@ std::string random_bytes(std::mt19937_64& rng, size_t size) {
 
 std::string song_entry(const std::string& key, int n) {
   return "(" + key + "\n  (name \"Song number " + std::to_string(n) + "\")\n  (artist \"Some Artist\")\n" +
-         "  (master TRUE)\n  (song_id " + std::to_string(1000000 + n) + ")\n  (song\n    (name \"songs/" + key +
-         "/" + key + "\")\n    (tracks ((drum (0 1)) (bass 2) (guitar 3) (vocals 4)))\n" +
+         "  (master TRUE)\n  (song_id " + std::to_string(1000000 + n) + ")\n  (song\n    (name \"songs/" + key + "/" +
+         key + "\")\n    (tracks ((drum (0 1)) (bass 2) (guitar 3) (vocals 4)))\n" +
          "    (pans (-1.0 1.0 0.0 0.0 0.0 -1.0 1.0))\n    (vols (0.0 0.0 0.0 0.0 0.0 0.0 0.0))\n" +
          "    (cores (-1 -1 -1 1 -1 -1 -1))\n    (vocal_parts 3)\n" +
          "    (drum_solo (seqs (kick.cue snare.cue tom1.cue tom2.cue crash.cue))))\n" +

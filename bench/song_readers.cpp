@@ -74,8 +74,12 @@ void generate(Corpus& c) {
 
     test::SngPack pack;
     for (size_t k = 0; k < pack.mask.size(); ++k) pack.mask[k] = static_cast<uint8_t>(rng());
-    pack.metadata = {{"name", "Song " + std::to_string(i)}, {"artist", "Artist"}, {"album", "Album"},
-                     {"genre", "Rock"},   {"song_length", "215000"},           {"diff_guitar", "4"}};
+    pack.metadata = {{"name", "Song " + std::to_string(i)},
+                     {"artist", "Artist"},
+                     {"album", "Album"},
+                     {"genre", "Rock"},
+                     {"song_length", "215000"},
+                     {"diff_guitar", "4"}};
     pack.members = {{"song.ogg", audio}, {"notes.chart", chart}, {"guitar.ogg", audio}, {"album.png", art}};
     test::SngLayout layout;
     const fs::path sng = c.dir.path() / "sngs" / ("Song " + std::to_string(i) + ".sng");

@@ -4,6 +4,8 @@
 // levels below the process's own temporary folder; the result is then checked
 // and moved into a second folder beside it, as installs do. Afterwards nothing
 // else may have appeared beside them or above them: any write outside aborts.
+#include "online/archive_unpack.hpp"
+
 #include <unistd.h>
 
 #include <cstddef>
@@ -17,7 +19,6 @@
 #include <string_view>
 #include <system_error>
 
-#include "online/archive_unpack.hpp"
 #include "online/staging.hpp"
 #include "temp_folder.hpp"
 

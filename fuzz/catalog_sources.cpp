@@ -52,8 +52,7 @@ void icon_index(std::string_view text) {
   const IconIndex index = parse_icon_index(text);
   if (index.by_key.size() > index.rows.size()) __builtin_trap();
   for (const auto& [key, row] : index.by_key)
-    if (row >= index.rows.size() || index.rows[row].key != key || index.find(key) != &index.rows[row])
-      __builtin_trap();
+    if (row >= index.rows.size() || index.rows[row].key != key || index.find(key) != &index.rows[row]) __builtin_trap();
   (void)build_title_map(index, {});
 }
 
@@ -63,9 +62,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
   switch (data[0] % 3) {
-    case 0: catalog(text); break;
-    case 1: sources(text); break;
-    default: icon_index(text); break;
+    case 0:
+      catalog(text);
+      break;
+    case 1:
+      sources(text);
+      break;
+    default:
+      icon_index(text);
+      break;
   }
   return 0;
 }

@@ -1,9 +1,9 @@
 // The [Song] section of a notes.chart head, as the folder reader sees it.
+#include "chart/chart_section.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-
-#include "chart/chart_section.hpp"
 
 using namespace brevanta;
 

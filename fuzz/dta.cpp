@@ -1,12 +1,13 @@
 // DTA parsing and value reading over arbitrary text, as songs.dta reaches it
 // after text decoding.
+#include "stfs/dta.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "core/text_decode.hpp"
 #include "core/text_utf8.hpp"
-#include "stfs/dta.hpp"
 #include "stfs/dta_values.hpp"
 
 using namespace brevanta;

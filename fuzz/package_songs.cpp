@@ -1,12 +1,13 @@
 // Rock Band songs of a package given as bytes: every song must come out as a
 // record whose JSON form is valid, with a 32-digit hash and an id of the
 // package path and its key.
+#include "stfs/package_songs.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "core/json.hpp"
-#include "stfs/package_songs.hpp"
 
 using namespace brevanta;
 

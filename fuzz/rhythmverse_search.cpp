@@ -2,6 +2,8 @@
 // records and their mapping to the browse view's items. What is passed on to
 // the page must be valid JSON in valid UTF-8, and every item keeps the
 // invariants the page relies on.
+#include "rhythmverse/rhythmverse_search.hpp"
+
 #include <rapidjson/document.h>
 
 #include <cstddef>
@@ -9,7 +11,6 @@
 #include <string_view>
 
 #include "core/json.hpp"
-#include "rhythmverse/rhythmverse_search.hpp"
 
 using namespace brevanta;
 

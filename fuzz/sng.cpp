@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!member) continue;
     const std::string_view masked = bytes.substr(first->offset, first->length);
     for (size_t i = 0; i < masked.size(); ++i) {
-      const auto plain = static_cast<uint8_t>(masked[i] ^ static_cast<char>(i & 0xFF) ^ static_cast<char>(index.mask[i % 16]));
+      const auto plain =
+          static_cast<uint8_t>(masked[i] ^ static_cast<char>(i & 0xFF) ^ static_cast<char>(index.mask[i % 16]));
       if (static_cast<uint8_t>((*member)[i]) != plain) __builtin_trap();
     }
   }

@@ -2,6 +2,8 @@
 // program uses. The first byte picks the file; the rest is its text. Whatever
 // is read must be written back in a form that reads back to the same value,
 // so a state the program accepted once is never lost at the next start.
+#include "library/state_files.hpp"
+
 #include <unistd.h>
 
 #include <cstddef>
@@ -16,7 +18,6 @@
 #include <vector>
 
 #include "library/settings.hpp"
-#include "library/state_files.hpp"
 #include "song/download_record.hpp"
 #include "song/setlist.hpp"
 #include "song/song.hpp"

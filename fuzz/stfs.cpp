@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& entry : entries) {
     if (brevanta::utf8_repair(entry.name) != entry.name || entry.name.size() > 40 * 3) __builtin_trap();
     const auto file = read_file(*package, entry);
-    if (file && (file->size() > entry.size || file->size() > uint64_t{entry.block_count} * kBlockSize)) __builtin_trap();
+    if (file && (file->size() > entry.size || file->size() > uint64_t{entry.block_count} * kBlockSize))
+      __builtin_trap();
   }
   (void)find_and_read_file(*package, entries, "songs.dta");
   (void)block_offset(*package, static_cast<uint32_t>(size));

@@ -1,12 +1,13 @@
 // .png_xbox textures: header checks, byte swapping, DXT decoding and the PNG
 // encoding of whatever decodes. The decoded size must follow the header, and
 // nothing may be allocated for blocks the data does not hold.
+#include "mogg/texture.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "mogg/png_encode.hpp"
-#include "mogg/texture.hpp"
 
 using namespace brevanta;
 

@@ -15,10 +15,10 @@ TEST(TextDecode, EncodingsByTheirFirstBytes) {
       {"\xEF\xBB\xBF\xFFx", "\xEF\xBF\xBDx"},
       {std::string("\xFF\xFEN\0a\0", 6), "Na"},
       {std::string("\xFE\xFF\0N\0a", 6), "Na"},
-      {std::string("\xFF\xFEN\0a", 5), "N"},                                // odd byte dropped
-      {std::string("\xFF\xFE\x00\xD8N\0", 6), "\xEF\xBF\xBDN"},            // lone high surrogate
+      {std::string("\xFF\xFEN\0a", 5), "N"},                             // odd byte dropped
+      {std::string("\xFF\xFE\x00\xD8N\0", 6), "\xEF\xBF\xBDN"},          // lone high surrogate
       {std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), "\xF0\x9F\x98\x80"},  // pair
-      {"Caf\xE9", "Caf\xC3\xA9"},                                          // Latin-1
+      {"Caf\xE9", "Caf\xC3\xA9"},                                        // Latin-1
       {"Caf\xC3\xA9", "Caf\xC3\xA9"},
   };
   for (const auto& c : cases) EXPECT_EQ(decode_text(c.bytes), c.text) << c.text;

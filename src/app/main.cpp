@@ -67,7 +67,8 @@ std::filesystem::path start_demo(brevanta::ConfigEnv& env) {
     std::filesystem::remove_all(root.value(), ec);
     fatal(made.error());
   }
-  std::cerr << "brevanta: demo library and settings in " << root.value().string() << " (removed when the window closes)\n";
+  std::cerr << "brevanta: demo library and settings in " << root.value().string()
+            << " (removed when the window closes)\n";
   env.xdg_config_home = root.value().string();
   return root.value();
 }

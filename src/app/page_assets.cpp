@@ -15,9 +15,9 @@ const char* mime_for(std::string_view path) {
     const char* mime;
   };
   static constexpr Entry kTypes[] = {
-      {".html", "text/html"},  {".js", "text/javascript"}, {".css", "text/css"},
-      {".otf", "font/otf"},    {".ttf", "font/ttf"},       {".woff2", "font/woff2"},
-      {".svg", "image/svg+xml"}, {".png", "image/png"},    {".json", "application/json"},
+      {".html", "text/html"},    {".js", "text/javascript"}, {".css", "text/css"},
+      {".otf", "font/otf"},      {".ttf", "font/ttf"},       {".woff2", "font/woff2"},
+      {".svg", "image/svg+xml"}, {".png", "image/png"},      {".json", "application/json"},
   };
   for (const auto& e : kTypes) {
     if (path.ends_with(e.ext)) return e.mime;

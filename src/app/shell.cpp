@@ -96,8 +96,7 @@ void answer(PendingReply pending, const Answer& result) {
   });
 }
 
-gboolean on_page_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                         gpointer data) {
+gboolean on_page_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   PendingReply pending{GPtr<JSCContext>::ref(jsc_value_get_context(message)), webkit_script_message_reply_ref(reply)};
   // Only the embedded pages may talk to the native side.
@@ -137,8 +136,7 @@ void emit_to_pages(Shell* shell, std::string_view name, std::string payload) {
 
 // --- walls ---------------------------------------------------------------------
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);
     return TRUE;

@@ -8,8 +8,8 @@ namespace {
 
 // Kept in ascending byte order so that a set of indices lists sorted names.
 constexpr std::array<std::string_view, 15> kStems = {
-    "bass",  "crowd",   "drums",  "drums_1", "drums_2", "drums_3",  "drums_4",  "guitar",
-    "keys",  "preview", "rhythm", "song",    "vocals",  "vocals_1", "vocals_2",
+    "bass", "crowd",   "drums",  "drums_1", "drums_2", "drums_3",  "drums_4",  "guitar",
+    "keys", "preview", "rhythm", "song",    "vocals",  "vocals_1", "vocals_2",
 };
 static_assert(std::is_sorted(kStems.begin(), kStems.end()));
 

@@ -44,12 +44,23 @@ FolderFiles list_folder(DIR* dir, Song& song) {
     if (st.st_mtim.tv_sec > 0) song.modified = std::max(song.modified, static_cast<uint64_t>(st.st_mtim.tv_sec));
     const SongFileKind kind = classify_song_file(lower_text(name));
     switch (kind.role) {
-      case SongFileRole::SongIni: files.song_ini = name; break;
-      case SongFileRole::NotesChart: files.notes_chart = name; break;
-      case SongFileRole::NotesMidi: files.notes_midi = name; break;
-      case SongFileRole::AlbumArt: files.album_art = true; break;
-      case SongFileRole::Stem: files.stems.add(kind.stem); break;
-      case SongFileRole::Other: break;
+      case SongFileRole::SongIni:
+        files.song_ini = name;
+        break;
+      case SongFileRole::NotesChart:
+        files.notes_chart = name;
+        break;
+      case SongFileRole::NotesMidi:
+        files.notes_midi = name;
+        break;
+      case SongFileRole::AlbumArt:
+        files.album_art = true;
+        break;
+      case SongFileRole::Stem:
+        files.stems.add(kind.stem);
+        break;
+      case SongFileRole::Other:
+        break;
     }
   }
   return files;

@@ -20,8 +20,8 @@ namespace {
 
 // Our own library and plug-in paths must not leak into the file manager or browser.
 const std::vector<std::string> kChildEnvDrop = {
-    "LD_LIBRARY_PATH",       "GTK_PATH",       "GDK_PIXBUF_MODULE_FILE", "GIO_MODULE_DIR",
-    "GSETTINGS_SCHEMA_DIR", "GST_PLUGIN_SYSTEM_PATH", "GST_PLUGIN_PATH"};
+    "LD_LIBRARY_PATH",        "GTK_PATH",       "GDK_PIXBUF_MODULE_FILE", "GIO_MODULE_DIR", "GSETTINGS_SCHEMA_DIR",
+    "GST_PLUGIN_SYSTEM_PATH", "GST_PLUGIN_PATH"};
 
 constexpr const char* kContainerMarker = "/run/.containerenv";
 
@@ -90,8 +90,8 @@ Result<fs::path> trash_target(const std::string& text, const Settings& settings)
   const std::vector<Root> roots = configured_roots(settings);
   for (const Root& root : roots) {
     if (within(root.path, *target))
-      return fail("Could not delete " + text + (root.library ? ": it is a library folder or holds one"
-                                                             : ": it is the download folder or holds it"));
+      return fail("Could not delete " + text +
+                  (root.library ? ": it is a library folder or holds one" : ": it is the download folder or holds it"));
   }
   const bool inside = std::ranges::any_of(roots, [&](const Root& root) { return within(*target, root.path); });
   if (!inside) return fail("Could not delete " + text + ": it is outside the library and download folders");
@@ -170,7 +170,8 @@ Answer delete_song(CommandContext& c, const Args& a) {
   if (auto writable = state_files_writable(c.state.config_dir); !writable) return fail(writable.error());
   if (auto trashed = trash(target.value()); !trashed) return fail(trashed.error());
 
-  c.state.library.with([&](std::vector<Song>& songs) { std::erase_if(songs, [&](const Song& s) { return s.path == path; }); });
+  c.state.library.with(
+      [&](std::vector<Song>& songs) { std::erase_if(songs, [&](const Song& s) { return s.path == path; }); });
   if (auto saved = save_library(c.state); !saved) return fail(saved.error());
 
   c.state.setlists.with([&](std::vector<Setlist>& lists) {

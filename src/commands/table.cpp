@@ -8,8 +8,8 @@
 #include "commands/library_commands.hpp"
 #include "commands/media_commands.hpp"
 #include "commands/rhythmverse_commands.hpp"
-#include "commands/settings_commands.hpp"
 #include "commands/setlist_commands.hpp"
+#include "commands/settings_commands.hpp"
 
 namespace brevanta {
 namespace {

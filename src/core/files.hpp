@@ -29,9 +29,9 @@ std::optional<FileStamp> stamp_of(const std::filesystem::path& path);
 
 struct StampedRead {
   enum class Kind { Missing, Read, Refused } kind = Kind::Missing;
-  std::string bytes;      // Read
-  FileStamp stamp;        // Read
-  std::string refusal;    // Refused: why, in the system's words or "not a regular file"
+  std::string bytes;    // Read
+  FileStamp stamp;      // Read
+  std::string refusal;  // Refused: why, in the system's words or "not a regular file"
 };
 
 // Reads a whole regular file. Opens without blocking and checks the type

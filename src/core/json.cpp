@@ -1,10 +1,10 @@
 #include "core/json.hpp"
 
+#include <rapidjson/error/en.h>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
-
-#include <rapidjson/error/en.h>
 
 #include "core/text_utf8.hpp"
 

@@ -39,7 +39,6 @@ std::string decode_utf16(std::string_view bytes, bool little_endian) {
   return out;
 }
 
-
 }  // namespace
 
 void append_utf8(std::string& out, char32_t cp) {

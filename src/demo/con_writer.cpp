@@ -69,12 +69,15 @@ Result<std::string> write_con_package(const std::vector<PackageFile>& files) {
   std::vector<Entry> entries;
   for (const PackageFile& f : files) {
     const size_t slash = f.path.rfind('/');
-    const uint16_t parent = slash == std::string::npos ? kRoot : folder_entry(entries, std::string_view(f.path).substr(0, slash));
-    entries.push_back({.name = f.path.substr(slash == std::string::npos ? 0 : slash + 1), .parent = parent, .data = &f.data});
+    const uint16_t parent =
+        slash == std::string::npos ? kRoot : folder_entry(entries, std::string_view(f.path).substr(0, slash));
+    entries.push_back(
+        {.name = f.path.substr(slash == std::string::npos ? 0 : slash + 1), .parent = parent, .data = &f.data});
   }
   if (entries.size() >= kRoot) return fail("too many files for one package");
   for (const Entry& e : entries)
-    if (e.name.empty() || e.name.size() > kNameField) return fail("package file name of 1 to 40 bytes expected: " + e.name);
+    if (e.name.empty() || e.name.size() > kNameField)
+      return fail("package file name of 1 to 40 bytes expected: " + e.name);
 
   const uint32_t table_blocks = std::max<uint32_t>(1, blocks_for(entries.size() * kEntryBytes));
   uint32_t next = table_blocks;  // the file table takes the first blocks
@@ -106,7 +109,8 @@ Result<std::string> write_con_package(const std::vector<PackageFile>& files) {
     put_be(table, at + 0x34, e.directory ? 0 : e.data->size(), 4);
     if (e.directory) continue;
     for (uint32_t k = 0; k < e.blocks; ++k)
-      write_block(out, e.first_block + k, std::string_view(*e.data).substr(size_t{k} * stfs::kBlockSize, stfs::kBlockSize));
+      write_block(out, e.first_block + k,
+                  std::string_view(*e.data).substr(size_t{k} * stfs::kBlockSize, stfs::kBlockSize));
   }
   for (uint32_t k = 0; k < table_blocks; ++k)
     write_block(out, k, std::string_view(table).substr(size_t{k} * stfs::kBlockSize, stfs::kBlockSize));

@@ -26,7 +26,10 @@ std::vector<uint8_t> render_cover(const CoverStyle& style, uint32_t width, uint3
         // A disc with a darker ring and a hole, like a record label.
         const bool ring = d2 >= (radius * 3 / 4) * (radius * 3 / 4) && d2 <= (radius * 4 / 5) * (radius * 4 / 5);
         const bool hole = d2 <= (radius / 8) * (radius / 8);
-        c = hole ? style.from : ring ? Rgb{static_cast<uint8_t>(style.accent.r / 2), static_cast<uint8_t>(style.accent.g / 2), static_cast<uint8_t>(style.accent.b / 2)} : style.accent;
+        c = hole   ? style.from
+            : ring ? Rgb{static_cast<uint8_t>(style.accent.r / 2), static_cast<uint8_t>(style.accent.g / 2),
+                         static_cast<uint8_t>(style.accent.b / 2)}
+                   : style.accent;
       } else if (style.stripes > 0 && y > h * 3 / 4 && ((y - h * 3 / 4) * style.stripes * 2 / (h / 4)) % 2 == 0) {
         c = style.accent;
       }

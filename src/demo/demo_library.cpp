@@ -3,10 +3,9 @@
 #include <sys/stat.h>
 #include <tbb/parallel_for.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-
-#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -54,51 +53,114 @@ struct DemoSong {
 std::vector<DemoSong> folder_songs() {
   using enum Part;
   return {
-      {"Neon Highway", "The Voltage Kids", "Night Drive", "Synthwave", "1986", "Mira",
+      {"Neon Highway",
+       "The Voltage Kids",
+       "Night Drive",
+       "Synthwave",
+       "1986",
+       "Mira",
        {{"guitar", 3}, {"bass", 2}, {"drums", 4}, {"vocals", 2}, {"keys", 3}},
        {{"song", Backing}, {"guitar", Guitar}, {"bass", Bass}, {"drums", Drums}, {"keys", Keys}},
-       {118, 45, false, 1}, {{40, 20, 90}, {240, 60, 150}, {250, 220, 80}, 4}},
-      {"Gravel & Grace", "Copper Lantern", "Dust Roads", "Southern Rock", "1974", "<color=#e69a47>Sparks</color>",
+       {118, 45, false, 1},
+       {{40, 20, 90}, {240, 60, 150}, {250, 220, 80}, 4}},
+      {"Gravel & Grace",
+       "Copper Lantern",
+       "Dust Roads",
+       "Southern Rock",
+       "1974",
+       "<color=#e69a47>Sparks</color>",
        {{"guitar", 5}, {"bass", 3}, {"drums", 4}, {"vocals", 3}},
        {{"song", Backing}, {"guitar", Guitar}, {"bass", Bass}, {"drums", Drums}, {"vocals", Vocals}},
-       {96, 40, true, 2}, {{120, 60, 20}, {230, 170, 90}, {60, 30, 10}, 0}, true, 1500},
-      {"Static Bloom", "Paper Tigers Club", "Static Bloom", "Pop Punk", "2004", "Quill",
+       {96, 40, true, 2},
+       {{120, 60, 20}, {230, 170, 90}, {60, 30, 10}, 0},
+       true,
+       1500},
+      {"Static Bloom",
+       "Paper Tigers Club",
+       "Static Bloom",
+       "Pop Punk",
+       "2004",
+       "Quill",
        {{"guitar", 4}, {"bass", 4}, {"drums", 5}},
        {{"guitar", Guitar}, {"bass", Bass}, {"drums", Drums}},
-       {168, 43, false, 3}, {{250, 90, 120}, {250, 200, 60}, {30, 30, 30}, 6}},
-      {"Glass Cathedral", "Hollow Crown", "Ashes of Kings", "Metal", "1995", "Mira",
+       {168, 43, false, 3},
+       {{250, 90, 120}, {250, 200, 60}, {30, 30, 30}, 6}},
+      {"Glass Cathedral",
+       "Hollow Crown",
+       "Ashes of Kings",
+       "Metal",
+       "1995",
+       "Mira",
        {{"guitar", 6}, {"bass", 5}, {"drums", 6}, {"vocals", 4}},
        {{"song", Backing}, {"guitar", Guitar}, {"bass", Bass}, {"drums", Drums}},
-       {140, 40, true, 4}, {{20, 20, 25}, {90, 10, 20}, {200, 200, 210}, 0}},
-      {"Midnight Arcade", "Pixel Saints", "Insert Coin", "Electronic", "2019", "Juno",
+       {140, 40, true, 4},
+       {{20, 20, 25}, {90, 10, 20}, {200, 200, 210}, 0}},
+      {"Midnight Arcade",
+       "Pixel Saints",
+       "Insert Coin",
+       "Electronic",
+       "2019",
+       "Juno",
        {{"keys", 4}, {"drums", 3}, {"guitar", 2}, {"bass", 1}, {"vocals", -1}},
        {{"song", Backing}, {"keys", Keys}, {"drums", Drums}, {"bass", Bass}},
-       {124, 48, true, 5}, {{10, 10, 60}, {0, 160, 200}, {255, 80, 200}, 3}, true},
-      {"Harbor Nights", "The Lanterns", "Low Tide", "Indie Rock", "2011", "Quill",
+       {124, 48, true, 5},
+       {{10, 10, 60}, {0, 160, 200}, {255, 80, 200}, 3},
+       true},
+      {"Harbor Nights",
+       "The Lanterns",
+       "Low Tide",
+       "Indie Rock",
+       "2011",
+       "Quill",
        {{"guitar", 2}, {"bass", 1}, {"drums", 2}, {"vocals", 2}},
        {{"song", Backing}, {"guitar", Guitar}, {"vocals", Vocals}},
-       {104, 41, false, 6}, {{20, 60, 90}, {180, 210, 220}, {250, 170, 60}, 2}, false, 2000},
+       {104, 41, false, 6},
+       {{20, 60, 90}, {180, 210, 220}, {250, 170, 60}, 2},
+       false,
+       2000},
   };
 }
 
 DemoSong sng_song() {
   using enum Part;
-  return {"Paper Satellites", "Harbor Lights", "Signal Fires", "Alternative", "2016", "Juno",
+  return {"Paper Satellites",
+          "Harbor Lights",
+          "Signal Fires",
+          "Alternative",
+          "2016",
+          "Juno",
           {{"guitar", 3}, {"bass", 2}, {"drums", 3}, {"vocals", 4}},
           {{"song", Backing}, {"guitar", Guitar}, {"drums", Drums}, {"vocals", Vocals}},
-          {128, 42, false, 7}, {{240, 240, 230}, {150, 200, 230}, {220, 60, 50}, 5}, false, 1000};
+          {128, 42, false, 7},
+          {{240, 240, 230}, {150, 200, 230}, {220, 60, 50}, 5},
+          false,
+          1000};
 }
 
 // Ranks as Rock Band writes them; the reader turns them into tiers.
 std::vector<DemoSong> package_songs() {
   using enum Part;
   return {
-      {"Rust Belt Anthem", "Iron Orchard", "Factory Floor", "metal", "1991", "",
+      {"Rust Belt Anthem",
+       "Iron Orchard",
+       "Factory Floor",
+       "metal",
+       "1991",
+       "",
        {{"guitar", 380}, {"bass", 300}, {"drum", 400}, {"vocals", 250}, {"band", 350}},
-       {}, {150, 38, true, 8}, {{70, 40, 30}, {200, 90, 30}, {240, 240, 240}, 4}},
-      {"Last Train Home", "The Late Arrivals", "Platform Nine", "blues", "1972", "",
+       {},
+       {150, 38, true, 8},
+       {{70, 40, 30}, {200, 90, 30}, {240, 240, 240}, 4}},
+      {"Last Train Home",
+       "The Late Arrivals",
+       "Platform Nine",
+       "blues",
+       "1972",
+       "",
        {{"guitar", 200}, {"bass", 150}, {"drum", 180}, {"vocals", 140}, {"band", 170}},
-       {}, {88, 43, false, 9}, {{30, 50, 40}, {120, 160, 110}, {240, 210, 150}, 0}},
+       {},
+       {88, 43, false, 9},
+       {{30, 50, 40}, {120, 160, 110}, {240, 210, 150}, 0}},
   };
 }
 
@@ -169,10 +231,16 @@ Status write_folder_song(const fs::path& library, const DemoSong& song) {
 
 Status write_sng_song(const fs::path& library, const DemoSong& song) {
   std::vector<std::pair<std::string, std::string>> metadata{
-      {"name", song.title}, {"artist", song.artist}, {"album", song.album},   {"genre", song.genre},
-      {"year", song.year},  {"charter", song.charter}, {"song_length", std::to_string(static_cast<uint64_t>(kClipSeconds * 1000))},
+      {"name", song.title},
+      {"artist", song.artist},
+      {"album", song.album},
+      {"genre", song.genre},
+      {"year", song.year},
+      {"charter", song.charter},
+      {"song_length", std::to_string(static_cast<uint64_t>(kClipSeconds * 1000))},
       {"preview_start_time", std::to_string(song.preview_ms)}};
-  for (const auto& [instrument, tier] : song.difficulties) metadata.emplace_back("diff_" + instrument, std::to_string(tier));
+  for (const auto& [instrument, tier] : song.difficulties)
+    metadata.emplace_back("diff_" + instrument, std::to_string(tier));
   std::vector<SngFile> files{{"notes.chart", chart_text(song.title, song.artist, {song.groove.bpm, kClipSeconds})}};
   for (auto& [name, audio] : stem_files(song)) {
     if (!audio) return fail(audio.error());
@@ -211,16 +279,16 @@ Result<std::string> song_mogg(const DemoSong& song) {
 
 std::string dta_entry(const DemoSong& song, const std::string& key, const std::string& short_name) {
   std::string ranks;
-  for (const auto& [instrument, rank] : song.difficulties) ranks += " (" + instrument + " " + std::to_string(rank) + ")";
+  for (const auto& [instrument, rank] : song.difficulties)
+    ranks += " (" + instrument + " " + std::to_string(rank) + ")";
   const double length_ms = kClipSeconds * 1000;
   return "(" + key + "\n   (name \"" + song.title + "\")\n   (artist \"" + song.artist + "\")\n   (master TRUE)\n" +
          "   (song\n      (name \"songs/" + short_name + "/" + short_name + "\")\n" +
          "      (tracks ((drum (0 1)) (guitar (2)) (bass (3))))\n" +
          "      (pans (-1.0 1.0 -0.5 0.5))\n      (vols (0.0 0.0 0.0 0.0))\n" +
-         "      (cores (-1 -1 1 -1))\n      (vocal_parts 1)\n   )\n" +
-         "   (rank" + ranks + ")\n   (genre " + song.genre + ")\n   (year_released " + song.year + ")\n" +
-         "   (album_name \"" + song.album + "\")\n   (song_length " + std::to_string(static_cast<uint64_t>(length_ms)) +
-         ")\n   (game_origin rb3)\n)\n";
+         "      (cores (-1 -1 1 -1))\n      (vocal_parts 1)\n   )\n" + "   (rank" + ranks + ")\n   (genre " +
+         song.genre + ")\n   (year_released " + song.year + ")\n" + "   (album_name \"" + song.album +
+         "\")\n   (song_length " + std::to_string(static_cast<uint64_t>(length_ms)) + ")\n   (game_origin rb3)\n)\n";
 }
 
 Status write_package(const fs::path& library, const std::vector<DemoSong>& songs) {
@@ -261,7 +329,9 @@ std::vector<Setlist> demo_setlists(const std::vector<Song>& songs) {
     if (const Song* s = find_by_name(songs, name)) by_hand.songIds.push_back(s->id);
 
   // What the pages would store on creating it: the matching ids in library order.
-  Setlist dynamic{.id = "0b9d8e7f-6a5c-4d3e-8f21-a1b2c3d4e5f6", .name = "Guitar Workout", .songIds = {},
+  Setlist dynamic{.id = "0b9d8e7f-6a5c-4d3e-8f21-a1b2c3d4e5f6",
+                  .name = "Guitar Workout",
+                  .songIds = {},
                   .rules = std::string(kGuitarRules)};
   for (const Song& s : songs) {
     const auto tier = s.difficulties.find("guitar");
@@ -299,12 +369,17 @@ Status write_demo_config(const fs::path& config_dir, const fs::path& library) {
   const std::vector<Song> songs = scan_library_folders({library_text}, [](std::string_view, std::string) {});
 
   const Settings settings{.libraryPaths = {library_text}, .downloadPath = {}, .previewVolume = 0.8f};
-  if (auto s = write_state_file(config_dir, kSettingsFile, json::pretty([&](json::Pretty& w) { write_settings(w, settings); })); !s)
+  if (auto s = write_state_file(config_dir, kSettingsFile,
+                                json::pretty([&](json::Pretty& w) { write_settings(w, settings); }));
+      !s)
     return s;
-  if (auto s = write_state_file(config_dir, kLibraryFile, json::pretty([&](json::Pretty& w) { write_songs(w, songs); })); !s)
+  if (auto s =
+          write_state_file(config_dir, kLibraryFile, json::pretty([&](json::Pretty& w) { write_songs(w, songs); }));
+      !s)
     return s;
   const std::vector<Setlist> setlists = demo_setlists(songs);
-  return write_state_file(config_dir, kSetlistsFile, json::pretty([&](json::Pretty& w) { write_setlists(w, setlists); }));
+  return write_state_file(config_dir, kSetlistsFile,
+                          json::pretty([&](json::Pretty& w) { write_setlists(w, setlists); }));
 }
 
 Result<fs::path> create_demo_root(const std::optional<std::string>& runtime_dir) {

@@ -50,10 +50,10 @@ double triangle(double phase) { return 2.0 * std::abs(saw(phase)) - 1.0; }
 
 // Notes start on a grid of `steps_per_beat`; the envelope decays from each start.
 struct Step {
-  int index;      // step number from the start
-  double since;   // seconds since the step began
+  int index;     // step number from the start
+  double since;  // seconds since the step began
   int bar;
-  int in_bar;     // step within the bar
+  int in_bar;  // step within the bar
 };
 
 Step step_at(const Groove& g, double t, int steps_per_beat) {
@@ -98,7 +98,8 @@ float drums(const Groove& g, double t, Noise& noise) {
     const double f = 50 + 100 * std::exp(-s.since * 30);
     v += 0.9 * std::exp(-s.since * 12) * std::sin(kTau * f * s.since);
   }
-  if (s.in_bar == 2 || s.in_bar == 6) v += 0.6 * std::exp(-s.since * 18) * (0.7 * n + 0.3 * std::sin(kTau * 190 * s.since));
+  if (s.in_bar == 2 || s.in_bar == 6)
+    v += 0.6 * std::exp(-s.since * 18) * (0.7 * n + 0.3 * std::sin(kTau * 190 * s.since));
   v += 0.18 * std::exp(-s.since * 60) * n;  // hi-hat on every eighth
   return static_cast<float>(0.28 * std::clamp(v, -1.0, 1.0));
 }
@@ -107,7 +108,8 @@ float keys(const Groove& g, double t) {
   const Step s = step_at(g, t, 4);
   static constexpr std::array<int, 4> kArpeggio{0, 1, 2, 1};
   const std::array<int, 3> chord{0, chord_third(g, s.bar), 7};
-  const int note = g.root + 24 + chord_offset(g, s.bar) + chord[static_cast<size_t>(kArpeggio[static_cast<size_t>(s.in_bar % 4)])];
+  const int note =
+      g.root + 24 + chord_offset(g, s.bar) + chord[static_cast<size_t>(kArpeggio[static_cast<size_t>(s.in_bar % 4)])];
   const double env = std::exp(-s.since * 9);
   return static_cast<float>(0.16 * env * triangle(note_hz(note) * t));
 }
@@ -135,12 +137,24 @@ std::vector<float> render_part(Part part, const Groove& groove, double seconds, 
     const double t = static_cast<double>(i) / rate;
     float v = 0;
     switch (part) {
-      case Part::Backing: v = backing(groove, t); break;
-      case Part::Guitar: v = guitar(groove, t); break;
-      case Part::Bass: v = bass(groove, t); break;
-      case Part::Drums: v = drums(groove, t, noise); break;
-      case Part::Keys: v = keys(groove, t); break;
-      case Part::Vocals: v = vocals(groove, t); break;
+      case Part::Backing:
+        v = backing(groove, t);
+        break;
+      case Part::Guitar:
+        v = guitar(groove, t);
+        break;
+      case Part::Bass:
+        v = bass(groove, t);
+        break;
+      case Part::Drums:
+        v = drums(groove, t, noise);
+        break;
+      case Part::Keys:
+        v = keys(groove, t);
+        break;
+      case Part::Vocals:
+        v = vocals(groove, t);
+        break;
     }
     const size_t edge = std::min(i, frames - 1 - i);
     if (edge < fade) v *= static_cast<float>(edge) / static_cast<float>(fade);

@@ -59,7 +59,8 @@ void drain(Encoder& e, std::string& out) {
 Result<std::string> encode_vorbis(std::span<const float> interleaved, int channels, long rate, float quality) {
   if (channels < 1) return fail("no audio channels");
   Encoder e;
-  if (vorbis_encode_init_vbr(&e.info, channels, rate, quality) != 0) return fail("the Vorbis encoder refused the format");
+  if (vorbis_encode_init_vbr(&e.info, channels, rate, quality) != 0)
+    return fail("the Vorbis encoder refused the format");
   vorbis_comment_add_tag(&e.comment, "ENCODER", "brevanta demo");
   if (vorbis_analysis_init(&e.dsp, &e.info) != 0) return fail("the Vorbis encoder could not start");
   vorbis_block_init(&e.dsp, &e.block);

@@ -9,9 +9,7 @@ struct Colour {
   int r, g, b;
 };
 
-uint16_t to565(const Colour& c) {
-  return static_cast<uint16_t>((c.r >> 3) << 11 | (c.g >> 2) << 5 | (c.b >> 3));
-}
+uint16_t to565(const Colour& c) { return static_cast<uint16_t>((c.r >> 3) << 11 | (c.g >> 2) << 5 | (c.b >> 3)); }
 
 Colour from565(uint16_t v) {
   const int r5 = v >> 11, g6 = (v >> 5) & 0x3F, b5 = v & 0x1F;

@@ -28,9 +28,7 @@ std::optional<std::string> user_db_home() {
 
 }  // namespace
 
-ConfigEnv current_config_env() {
-  return ConfigEnv{env_var("XDG_CONFIG_HOME"), env_var("HOME"), user_db_home()};
-}
+ConfigEnv current_config_env() { return ConfigEnv{env_var("XDG_CONFIG_HOME"), env_var("HOME"), user_db_home()}; }
 
 Result<std::filesystem::path> resolve_config_dir(const ConfigEnv& env) {
   if (env.xdg_config_home && !env.xdg_config_home->empty() && env.xdg_config_home->front() == '/') {

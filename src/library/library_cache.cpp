@@ -18,7 +18,8 @@ void replace_or_append(std::vector<Song>& library, Song song, Key&& key) {
 Status merge_songs_by_id(AppState& state, std::vector<Song> songs) {
   if (songs.empty()) return {};
   state.library.with([&](std::vector<Song>& library) {
-    for (auto& s : songs) replace_or_append(library, std::move(s), [](const Song& x) -> const std::string& { return x.id; });
+    for (auto& s : songs)
+      replace_or_append(library, std::move(s), [](const Song& x) -> const std::string& { return x.id; });
   });
   return save_library(state);
 }

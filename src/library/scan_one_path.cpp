@@ -13,7 +13,8 @@ std::optional<Song> scan_one_path(const std::filesystem::path& path, const std::
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   if (S_ISDIR(st.st_mode)) return read_song_folder(path, source);
-  if (S_ISREG(st.st_mode) && equals_ignoring_ascii_case(path.extension().native(), ".sng")) return read_sng_song(path, source);
+  if (S_ISREG(st.st_mode) && equals_ignoring_ascii_case(path.extension().native(), ".sng"))
+    return read_sng_song(path, source);
   return std::nullopt;
 }
 

@@ -24,9 +24,9 @@ namespace {
 constexpr std::array<std::string_view, 4> kMarkers = {"song.ini", "notes.mid", "notes.midi", "notes.chart"};
 
 constexpr std::array<std::string_view, 38> kSkippedExtensions = {
-    "ogg", "opus", "mp3", "wav", "flac", "m4a", "ogv", "mp4", "webm", "avi", "png", "jpg", "jpeg",
-    "webp", "bmp", "gif", "ico", "svg", "ini", "chart", "mid", "midi", "sng", "txt", "md", "json",
-    "dat", "db", "bak", "log", "zip", "rar", "7z", "exe", "dll", "pdf", "ttf", "otf"};
+    "ogg",  "opus", "mp3", "wav", "flac", "m4a", "ogv",   "mp4", "webm", "avi", "png", "jpg", "jpeg",
+    "webp", "bmp",  "gif", "ico", "svg",  "ini", "chart", "mid", "midi", "sng", "txt", "md",  "json",
+    "dat",  "db",   "bak", "log", "zip",  "rar", "7z",    "exe", "dll",  "pdf", "ttf", "otf"};
 
 bool is_marker(std::string_view lower_name) {
   return std::find(kMarkers.begin(), kMarkers.end(), lower_name) != kMarkers.end();
@@ -169,7 +169,8 @@ std::vector<Song> scan_library_folders(const std::vector<std::string>& library_f
   std::atomic<size_t> done{0};
   return read_candidates(candidates, [&](size_t, const std::vector<Song>& songs) {
     const size_t n = ++done;
-    if (n % 32 == 0 || n == total) emit("scan-progress", progress_payload(n, total, songs.empty() ? "" : songs[0].name));
+    if (n % 32 == 0 || n == total)
+      emit("scan-progress", progress_payload(n, total, songs.empty() ? "" : songs[0].name));
   });
 }
 

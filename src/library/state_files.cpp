@@ -37,7 +37,11 @@ template <class T>
 constexpr FileKind<std::vector<T>, RecordPrints> list_kind(const char* name, const char* meanwhile,
                                                            std::optional<std::vector<T>> (*read)(const json::Value&),
                                                            void (*write)(json::Pretty&, const std::vector<T>&)) {
-  return {name, meanwhile, read, write, [](const std::vector<T>& v) { return prints_of(v); },
+  return {name,
+          meanwhile,
+          read,
+          write,
+          [](const std::vector<T>& v) { return prints_of(v); },
           [](const RecordPrints& base, const std::vector<T>& mine, const std::vector<T>& theirs) {
             return merge_records(base, mine, theirs);
           }};
@@ -175,8 +179,8 @@ Status take_in_their_changes(AppState& state, const std::filesystem::path& file,
                 ") and could not be renamed aside, so it was not overwritten: " + aside.error());
   }
   state.notices.with([&](std::vector<std::string>& notices) {
-    notices.push_back(std::string(kind.name) + " could not be read (" + why_not + "); it was kept as " +
-                      aside.value() + " in " + path_text(file.parent_path()) + " and written anew.");
+    notices.push_back(std::string(kind.name) + " could not be read (" + why_not + "); it was kept as " + aside.value() +
+                      " in " + path_text(file.parent_path()) + " and written anew.");
   });
   return {};
 }

@@ -23,15 +23,13 @@ namespace fs = std::filesystem;
 constexpr std::string_view kRequest = "raise\n";
 constexpr std::string_view kAnswer = "raised\n";
 
-
 // A socket address for a file in `dir`. A long folder path does not fit in
 // sun_path; the folder is then named through the descriptor `dir_fd`.
 bool socket_address(const fs::path& dir, int dir_fd, sockaddr_un& addr) {
   addr = {};
   addr.sun_family = AF_UNIX;
   std::string path = (dir / kWindowSocketFile).string();
-  if (path.size() >= sizeof addr.sun_path)
-    path = "/proc/self/fd/" + std::to_string(dir_fd) + "/" + kWindowSocketFile;
+  if (path.size() >= sizeof addr.sun_path) path = "/proc/self/fd/" + std::to_string(dir_fd) + "/" + kWindowSocketFile;
   if (path.size() >= sizeof addr.sun_path) return false;
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   return true;
@@ -102,9 +100,11 @@ Result<InstanceClaim> claim_window(const fs::path& config_dir, std::chrono::mill
   std::error_code ec;
   fs::create_directories(config_dir, ec);
   UniqueFd dir(::open(config_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return fail("cannot open the config folder " + path_text(config_dir) + ": " + os_error_text(errno));
+  if (dir.get() < 0)
+    return fail("cannot open the config folder " + path_text(config_dir) + ": " + os_error_text(errno));
   UniqueFd lock(::openat(dir.get(), kWindowLockFile, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (lock.get() < 0) return fail("cannot open " + path_text(config_dir / kWindowLockFile) + ": " + os_error_text(errno));
+  if (lock.get() < 0)
+    return fail("cannot open " + path_text(config_dir / kWindowLockFile) + ": " + os_error_text(errno));
 
   const auto deadline = std::chrono::steady_clock::now() + patience;
   for (;;) {

@@ -4,8 +4,8 @@
 
 #include "chart/input_file.hpp"
 #include "mogg/data_url.hpp"
-#include "mogg/sng_path.hpp"
 #include "mogg/preview_files.hpp"
+#include "mogg/sng_path.hpp"
 #include "mogg/texture.hpp"
 #include "sng/sng_member.hpp"
 #include "stfs/package.hpp"

@@ -80,7 +80,8 @@ std::optional<std::vector<uint8_t>> decode_dxt(std::string_view blocks, uint32_t
       const size_t columns = std::min<size_t>(4, width - bx * 4), rows = std::min<size_t>(4, height - by * 4);
       for (size_t y = 0; y < rows; ++y) {
         uint8_t* dest = pixels.data() + (by * 4 + y) * row_bytes + bx * 16;
-        for (size_t x = 0; x < columns; ++x) std::copy(texels[y * 4 + x].begin(), texels[y * 4 + x].end(), dest + x * 4);
+        for (size_t x = 0; x < columns; ++x)
+          std::copy(texels[y * 4 + x].begin(), texels[y * 4 + x].end(), dest + x * 4);
       }
     }
   }

@@ -17,9 +17,14 @@ std::optional<TextureHeader> read_texture_header(std::string_view file) {
   if (file.size() < kTextureHeaderSize) return std::nullopt;
   TextureHeader header{.width = le16(file, 7), .height = le16(file, 9)};
   switch (file[1]) {
-    case 4: header.format = DxtFormat::Dxt1; break;
-    case 8: header.format = DxtFormat::Dxt5; break;
-    default: return std::nullopt;
+    case 4:
+      header.format = DxtFormat::Dxt1;
+      break;
+    case 8:
+      header.format = DxtFormat::Dxt5;
+      break;
+    default:
+      return std::nullopt;
   }
   if (!side_ok(header.width) || !side_ok(header.height)) return std::nullopt;
   return header;

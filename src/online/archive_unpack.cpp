@@ -168,8 +168,7 @@ class Unpacker {
       if (n < 0) return UnpackError{UnpackStage::Data, reader_message(a_)};
       const auto len = static_cast<uint64_t>(n);
       if (written_ + len > limits_.max_total_bytes)
-        return limit("Stopped unpacking: the archive expands to more than " + size_text(limits_.max_total_bytes) +
-                     ".");
+        return limit("Stopped unpacking: the archive expands to more than " + size_text(limits_.max_total_bytes) + ".");
       since_check += len;
       if (since_check >= kSpaceCheckEvery) {
         since_check = 0;

@@ -38,8 +38,7 @@ int rename_no_replace(const std::filesystem::path& from, const std::filesystem::
 Status check_length(const HttpResponse& response, uint64_t received) {
   const uint64_t total = response.announced_total();
   if (response.overran())
-    return fail("Download incomplete: the server sent more than the " + std::to_string(total) +
-                " bytes it announced.");
+    return fail("Download incomplete: the server sent more than the " + std::to_string(total) + " bytes it announced.");
   if (total > 0 && received != total)
     return fail("Download incomplete: received " + std::to_string(received) + " of " + std::to_string(total) +
                 " bytes.");
@@ -192,7 +191,8 @@ Result<std::filesystem::path> file_download(HttpResponse& response, const std::f
 
   for (int attempt = 0;; ++attempt) {
     if (rename_no_replace(part.path, final_path) == 0) break;
-    if (errno != EEXIST || attempt == kRenameAttempts) return fail("Could not finalize download: " + os_error_text(errno));
+    if (errno != EEXIST || attempt == kRenameAttempts)
+      return fail("Could not finalize download: " + os_error_text(errno));
     final_path = free_path(final_path);
   }
   part.keep = true;

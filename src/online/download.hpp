@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "core/result.hpp"
+#include "core/unique_fd.hpp"
 #include "online/http_client.hpp"
 #include "online/progress.hpp"
-#include "core/unique_fd.hpp"
 
 namespace brevanta {
 

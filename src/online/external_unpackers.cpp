@@ -91,17 +91,14 @@ std::vector<UnpackerCommand> unpacker_commands(const std::filesystem::path& arch
   const std::string a = archive.string();
   const std::string d = target.string();
   return {
-      {"7z", {"x", "-y", "-o" + d, a}},
-      {"bsdtar", {"-xf", a, "-C", d}},
-      {"tar", {"-xf", a, "-C", d}},
-      {"unar", {"-force-overwrite", "-o", d, a}},
-      {"unrar", {"x", "-y", a, d + "/"}},
+      {"7z", {"x", "-y", "-o" + d, a}},           {"bsdtar", {"-xf", a, "-C", d}},    {"tar", {"-xf", a, "-C", d}},
+      {"unar", {"-force-overwrite", "-o", d, a}}, {"unrar", {"x", "-y", a, d + "/"}},
   };
 }
 
 std::optional<Status> run_external_unpackers(const std::filesystem::path& archive,
-                                             const std::filesystem::path& staging_root,
-                                             const std::string& search_path, uint64_t keep_free_bytes,
+                                             const std::filesystem::path& staging_root, const std::string& search_path,
+                                             uint64_t keep_free_bytes,
                                              const std::function<Status(const std::filesystem::path&)>& accept) {
   const auto programs = unpacker_commands(archive, {});
   for (size_t i = 0; i < programs.size(); ++i) {

@@ -36,8 +36,8 @@ std::vector<UnpackerCommand> unpacker_commands(const std::filesystem::path& arch
 // was found or none exited with 0; else the answer, the disk-full message, or
 // the error of making a private folder.
 std::optional<Status> run_external_unpackers(const std::filesystem::path& archive,
-                                             const std::filesystem::path& staging_root,
-                                             const std::string& search_path, uint64_t keep_free_bytes,
+                                             const std::filesystem::path& staging_root, const std::string& search_path,
+                                             uint64_t keep_free_bytes,
                                              const std::function<Status(const std::filesystem::path&)>& accept);
 
 }  // namespace brevanta

@@ -1,10 +1,10 @@
 #include "online/http_client.hpp"
 
-#include "core/ascii_case.hpp"
-
 #include <curl/curl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "core/ascii_case.hpp"
 
 namespace brevanta {
 namespace {
@@ -14,7 +14,8 @@ constexpr long kReceiveBuffer = 64 * 1024;
 
 std::string_view trim_blanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -123,7 +124,8 @@ struct HttpResponse::Transfer {
     curl_off_t length = -1;
     return curl_easy_getinfo(easy, CURLINFO_HTTP_VERSION, &version) == CURLE_OK &&
            (version == CURL_HTTP_VERSION_1_0 || version == CURL_HTTP_VERSION_1_1) &&
-           curl_easy_getinfo(easy, CURLINFO_SCHEME, &scheme) == CURLE_OK && scheme && equals_ignoring_ascii_case(scheme, "http") &&
+           curl_easy_getinfo(easy, CURLINFO_SCHEME, &scheme) == CURLE_OK && scheme &&
+           equals_ignoring_ascii_case(scheme, "http") &&
            curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0;
   }
 

@@ -109,8 +109,9 @@ Status extract_into(const std::filesystem::path& archive, const std::filesystem:
   if (err->stage == UnpackStage::Limit || err->stage == UnpackStage::Place) return fail(err->text);
   const char* path_env = std::getenv("PATH");
   const std::string search = options.unpacker_path.value_or(path_env ? path_env : "/usr/local/bin:/usr/bin:/bin");
-  auto external = run_external_unpackers(archive, staging_root(options), search, limits.keep_free_bytes,
-                                         [&](const std::filesystem::path& folder) { return accept(folder, target, limits); });
+  auto external =
+      run_external_unpackers(archive, staging_root(options), search, limits.keep_free_bytes,
+                             [&](const std::filesystem::path& folder) { return accept(folder, target, limits); });
   if (external) return std::move(*external);
   return fail(prefixed(kind, *err));
 }

@@ -23,7 +23,8 @@ std::u32string code_points(std::string_view utf8) {
     const auto b = static_cast<unsigned char>(utf8[i]);
     const int len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
     char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    for (int k = 1; k < len && i + k < utf8.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    for (int k = 1; k < len && i + k < utf8.size(); ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
     out += cp;
     i += static_cast<size_t>(len);
   }
@@ -47,9 +48,16 @@ bool is_space(char32_t c) {
 bool forbidden(char32_t c, bool separators_too) {
   if (c < 0x20) return true;
   switch (c) {
-    case '"': case '*': case ':': case '<': case '>': case '?': case '|':
+    case '"':
+    case '*':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '|':
       return true;
-    case '/': case '\\':
+    case '/':
+    case '\\':
       return separators_too;
     default:
       return false;

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "core/files.hpp"
+#include "core/unique_fd.hpp"
 #include "online/archive_unpack.hpp"
 #include "online/destination.hpp"
-#include "core/unique_fd.hpp"
 
 namespace brevanta {
 namespace {

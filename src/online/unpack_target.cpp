@@ -37,8 +37,8 @@ Result<UniqueFd> UnpackTarget::create_file(std::span<const std::string> pieces) 
   if (pieces.empty()) return fail(os_error_text(EISDIR));
   auto dir = open_dirs(pieces.first(pieces.size() - 1));
   if (!dir) return fail(dir.error());
-  UniqueFd fd(::openat(dir.value().get(), pieces.back().c_str(),
-                       O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+  UniqueFd fd(
+      ::openat(dir.value().get(), pieces.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!fd) return fail(os_error_text(errno));
   return fd;
 }

@@ -18,9 +18,7 @@
 namespace brevanta {
 namespace {
 
-long landlock_abi() {
-  return ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
-}
+long landlock_abi() { return ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION); }
 
 bool allow_beneath(int ruleset, const char* path, uint64_t access) {
   UniqueFd at(::open(path, O_PATH | O_CLOEXEC));

@@ -29,9 +29,8 @@ struct RhythmVerseDownload {
 // The file streams into an unnamed file in the destination (so it counts
 // against that disk's free-space reserve and leaves nothing behind), then is
 // installed from a read-only mapping of it (archives unpacked into a folder
-// of their own). Errors beside the link opener's: those of temp_download. The songs found replace cached songs of the same id
-// and get one registry record each. An empty list when nothing in the file
-// was a song.
+// of their own). Errors beside the link opener's: those of temp_download. The songs found replace cached songs of the
+// same id and get one registry record each. An empty list when nothing in the file was a song.
 Result<std::vector<Song>> download_rhythmverse_file(AppState& state, const EmitEvent& emit, const Hosts& hosts,
                                                     const RhythmVerseDownload& request);
 

@@ -1,6 +1,5 @@
 #include "setlists/import_manifest.hpp"
 
-
 #include <array>
 #include <optional>
 
@@ -44,7 +43,9 @@ class Members {
     return {};
   }
 
-  std::string path(std::string_view name) const { return where_.empty() ? field(name) : where_ + "." + std::string(name); }
+  std::string path(std::string_view name) const {
+    return where_.empty() ? field(name) : where_ + "." + std::string(name);
+  }
 
  private:
   static std::string field(std::string_view name) { return "`" + std::string(name) + "`"; }

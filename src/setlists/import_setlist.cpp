@@ -75,9 +75,8 @@ class EntryData {
       if (!made) return std::nullopt;
       client_.emplace(std::move(made.value()));
     }
-    auto response = entry.source == "rhythmverse"
-                        ? open_rhythmverse_file(*client_, hosts_, entry.downloadUrl)
-                        : client_->send(with_browser_agent(http_get(entry.downloadUrl)));
+    auto response = entry.source == "rhythmverse" ? open_rhythmverse_file(*client_, hosts_, entry.downloadUrl)
+                                                  : client_->send(with_browser_agent(http_get(entry.downloadUrl)));
     if (!response || !is_success(response.value())) return std::nullopt;
     auto file = temp_download(response.value(), dest_, nullptr, DiskLimits{.max_bytes = kPackDownloadLimit});
     if (!file) return std::nullopt;

@@ -104,8 +104,7 @@ struct Installer {
         break;
       }
       if (!file) continue;
-      if (auto added = add(request.name + " (" + std::to_string(k + 1) + ")", file.value(), true); !added)
-        return added;
+      if (auto added = add(request.name + " (" + std::to_string(k + 1) + ")", file.value(), true); !added) return added;
     }
     return {};
   }

@@ -35,7 +35,7 @@ struct PackOutcome {
 struct PackOptions {
   uint64_t size_limit = kPackDownloadLimit;  // per downloaded file
   uint64_t keep_free_bytes = kDownloadKeepFree;
-  ExtractOptions extract;                    // caps and fallback programs for archives
+  ExtractOptions extract;  // caps and fallback programs for archives
 };
 
 // The songs found replace cached songs of the same id, once, at the end.

@@ -50,9 +50,8 @@ Result<std::vector<Song>> install_packed(const PackFile& file, DownloadKind kind
 
 }  // namespace
 
-Result<PackInstall> install_pack_files(std::span<const PackFile> files, const fs::path& dest,
-                                       const std::string& source, const ProgressReporter& progress,
-                                       const ExtractOptions& options) {
+Result<PackInstall> install_pack_files(std::span<const PackFile> files, const fs::path& dest, const std::string& source,
+                                       const ProgressReporter& progress, const ExtractOptions& options) {
   if (std::any_of(files.begin(), files.end(), [](const PackFile& f) { return has_archive_signature(f.bytes); })) {
     progress.send(1, 1, true, true);
   }

@@ -17,7 +17,7 @@
 namespace brevanta {
 
 struct PackFile {
-  std::string label;        // the pack's name, or "{name} ({k})" for the k-th file of a Drive folder
+  std::string label;       // the pack's name, or "{name} ({k})" for the k-th file of a Drive folder
   std::string_view bytes;  // held by the caller (a mapped download)
 };
 

@@ -11,8 +11,8 @@ enum class PackLinkKind {
   DriveFolder,  // ".../folders/<id>"
   DriveFile,    // any other Drive or Docs link (it may still lack a file id)
   Mediafire,
-  Direct,       // ends in .zip, .sng, .7z or .rar before any query or fragment
-  Other,        // handed to the browser
+  Direct,  // ends in .zip, .sng, .7z or .rar before any query or fragment
+  Other,   // handed to the browser
 };
 
 // Substring tests on the lower-cased link, in this order: MEGA, Drive/Docs

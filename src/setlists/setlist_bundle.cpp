@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <tbb/parallel_pipeline.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,8 +13,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include <tbb/parallel_pipeline.h>
 
 #include "core/files.hpp"
 #include "core/json.hpp"
@@ -140,32 +139,27 @@ Result<std::vector<std::string>> write_members(ZipWriter& zip, std::span<const B
   size_t next = 0;
   const size_t tokens = std::max(2u, std::thread::hardware_concurrency());
   tbb::parallel_pipeline(
-      tokens,
-      tbb::make_filter<void, size_t>(tbb::filter_mode::serial_in_order,
-                                     [&](tbb::flow_control& fc) -> size_t {
-                                       if (next == songs.size() || failed.load()) {
-                                         fc.stop();
-                                         return 0;
-                                       }
-                                       return next++;
-                                     }) &
-          tbb::make_filter<size_t, size_t>(tbb::filter_mode::parallel,
-                                           [&](size_t i) {
-                                             if (!failed.load()) slots[i] = prepare_member(songs[i]);
-                                             return i;
-                                           }) &
-          tbb::make_filter<size_t, void>(tbb::filter_mode::serial_in_order, [&](size_t i) {
-            std::optional<Result<Member>> slot = std::move(slots[i]);
-            slots[i].reset();
-            if (failed.load() || !slot) return;
-            Status written = slot->ok() ? write_member(zip, slot->value()) : Status(fail(slot->error()));
-            if (!written) {
-              status = std::move(written);
-              failed = true;
-              return;
-            }
-            names.push_back(slot->value().name);
-          }));
+      tokens, tbb::make_filter<void, size_t>(tbb::filter_mode::serial_in_order, [&](tbb::flow_control& fc) -> size_t {
+                if (next == songs.size() || failed.load()) {
+                  fc.stop();
+                  return 0;
+                }
+                return next++;
+              }) & tbb::make_filter<size_t, size_t>(tbb::filter_mode::parallel, [&](size_t i) {
+                if (!failed.load()) slots[i] = prepare_member(songs[i]);
+                return i;
+              }) & tbb::make_filter<size_t, void>(tbb::filter_mode::serial_in_order, [&](size_t i) {
+                std::optional<Result<Member>> slot = std::move(slots[i]);
+                slots[i].reset();
+                if (failed.load() || !slot) return;
+                Status written = slot->ok() ? write_member(zip, slot->value()) : Status(fail(slot->error()));
+                if (!written) {
+                  status = std::move(written);
+                  failed = true;
+                  return;
+                }
+                names.push_back(slot->value().name);
+              }));
   if (!status) return fail(status.error());
   return names;
 }
@@ -236,7 +230,8 @@ std::string last_path_component(std::string_view path) {
 
 Status write_setlist_bundle(const fs::path& dest, std::string_view setlist_name, std::span<const BundleSong> songs) {
   // Replacing a file the user may not write is refused, as writing into it would be.
-  if (::faccessat(AT_FDCWD, dest.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) return fail("Cannot create file: " + os_error_text(errno));
+  if (::faccessat(AT_FDCWD, dest.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+    return fail("Cannot create file: " + os_error_text(errno));
   PartFile part(dest);
   if (part.fd() < 0) return fail("Cannot create file: " + part.error());
 

@@ -90,8 +90,8 @@ uint64_t parse(std::string_view have, uint64_t file_size, SngIndex& index) {
 
 SngIndexRead read_sng_index_prefix(std::string_view prefix, uint64_t file_size) {
   SngIndexRead read;
-  read.bytes_needed = parse(prefix.substr(0, static_cast<size_t>(std::min<uint64_t>(prefix.size(), file_size))),
-                            file_size, read.index);
+  read.bytes_needed =
+      parse(prefix.substr(0, static_cast<size_t>(std::min<uint64_t>(prefix.size(), file_size))), file_size, read.index);
   return read;
 }
 

@@ -45,7 +45,7 @@ Song read_sng_song(const std::filesystem::path& path, const std::string& source)
   Song song = new_song(path_text(path), source);
   song.format = ChartFormat::Sng;
   song.packed = true;
-  if (struct stat st {}; ::stat(path.c_str(), &st) == 0) {
+  if (struct stat st{}; ::stat(path.c_str(), &st) == 0) {
     song.sizeBytes = static_cast<uint64_t>(st.st_size);
     song.modified = st.st_mtim.tv_sec > 0 ? static_cast<uint64_t>(st.st_mtim.tv_sec) : 0;
   }

@@ -19,10 +19,9 @@ bool is_ascii_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r
 
 // The White_Space code points above ASCII, in UTF-8.
 constexpr std::array<std::string_view, 19> kWideSpaces = {
-    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
-    "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
-    "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
-    "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80",
+    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83",
+    "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",
+    "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80",
 };
 
 template <class Match>
@@ -177,7 +176,8 @@ void apply_metadata(const MetadataMap& map, Song& song) {
 
   constexpr std::string_view kDiff = "diff_";
   for (auto it = map.lower_bound(std::string(kDiff)); it != map.end() && it->first.starts_with(kDiff); ++it) {
-    if (auto tier = parse_signed(trim_text(it->second))) song.difficulties.try_emplace(it->first.substr(kDiff.size()), *tier);
+    if (auto tier = parse_signed(trim_text(it->second)))
+      song.difficulties.try_emplace(it->first.substr(kDiff.size()), *tier);
   }
 }
 

@@ -69,9 +69,7 @@ std::optional<Song> read_song(const json::Value& v) {
   return s;
 }
 
-std::optional<std::vector<Song>> read_songs(const json::Value& v) {
-  return json::read_list<Song>(v, read_song);
-}
+std::optional<std::vector<Song>> read_songs(const json::Value& v) { return json::read_list<Song>(v, read_song); }
 
 std::string songs_compact(const std::vector<Song>& songs) {
   return json::compact([&](json::Compact& w) { write_songs(w, songs); });

@@ -1,9 +1,9 @@
 #include "source_icons/pack_icon.hpp"
 
-#include "core/ascii_case.hpp"
-
 #include <array>
 #include <utility>
+
+#include "core/ascii_case.hpp"
 
 namespace brevanta {
 namespace {

@@ -33,8 +33,8 @@ std::string_view stem_of(std::string_view file_name) {
   return dot == std::string_view::npos ? file_name : file_name.substr(0, dot);
 }
 
-std::optional<std::string> find_title(const std::vector<std::string>& candidates, const std::vector<SourceLine>& sources,
-                                      const IconIndex& index) {
+std::optional<std::string> find_title(const std::vector<std::string>& candidates,
+                                      const std::vector<SourceLine>& sources, const IconIndex& index) {
   for (const auto& candidate : candidates) {
     for (const auto& line : sources) {
       if (equals_ignoring_ascii_case(line.key, candidate)) return line.title;

@@ -9,7 +9,15 @@ bool is_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' 
 
 bool ends_bare_atom(char c) {
   switch (c) {
-    case '"': case '\'': case '(': case ')': case '[': case ']': case '{': case '}': case ';':
+    case '"':
+    case '\'':
+    case '(':
+    case ')':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case ';':
       return true;
     default:
       return is_space(c);

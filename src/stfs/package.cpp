@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/text_utf8.hpp"
 #include "core/ascii_case.hpp"
+#include "core/text_utf8.hpp"
 
 namespace brevanta::stfs {
 namespace {

@@ -3,11 +3,11 @@
 #include <unordered_map>
 
 #include "chart/input_file.hpp"
+#include "core/ascii_case.hpp"
 #include "core/digest.hpp"
 #include "core/files.hpp"
 #include "core/text_decode.hpp"
 #include "core/text_utf8.hpp"
-#include "core/ascii_case.hpp"
 #include "stfs/dta.hpp"
 #include "stfs/dta_values.hpp"
 #include "stfs/package.hpp"
@@ -159,8 +159,8 @@ std::vector<Song> read_package_songs(const std::filesystem::path& path, const st
   return read_package_songs_from_bytes(path_text(path), *bytes, file->modified(), source);
 }
 
-std::vector<Song> read_package_songs_from_bytes(std::string_view path_text, std::string_view bytes,
-                                                uint64_t modified, const std::string& source) {
+std::vector<Song> read_package_songs_from_bytes(std::string_view path_text, std::string_view bytes, uint64_t modified,
+                                                const std::string& source) {
   const auto package = stfs::open_package(bytes);
   if (!package) return {};
   const auto entries = stfs::list_files(*package);

@@ -16,7 +16,7 @@ std::vector<Song> read_package_songs(const std::filesystem::path& path, const st
 
 // The same over a package already in memory, for flows that hold its bytes:
 // `path_text` names the package in ids, `modified` is in seconds since 1970.
-std::vector<Song> read_package_songs_from_bytes(std::string_view path_text, std::string_view bytes,
-                                                uint64_t modified, const std::string& source);
+std::vector<Song> read_package_songs_from_bytes(std::string_view path_text, std::string_view bytes, uint64_t modified,
+                                                const std::string& source);
 
 }  // namespace brevanta

@@ -17,13 +17,13 @@ TEST(ChartSongSection, Pairs) {
       {"[Song]\n{\n  Name = \"Foo\"\n  Artist = \"Bar\"\n}\n", {{"name", "Foo"}, {"artist", "Bar"}}},
       {"[song]\r\n{\r\n\tName = \"Foo\"\r\n}\r\n", {{"name", "Foo"}}},
       {"  [SONG]  \nName = Foo", {{"name", "Foo"}}},
-      {"Name = Before\n[Song]\nArtist = A", {{"artist", "A"}}},                      // lines before are skipped
+      {"Name = Before\n[Song]\nArtist = A", {{"artist", "A"}}},                           // lines before are skipped
       {"[Song]\nName = A\n[SyncTrack]\nArtist = B\n[Song]\nAlbum = C", {{"name", "A"}}},  // first section only
       {"[Song] extra\nName = A", {}},
       {"[Songs]\nName = A", {}},
       {"[Song]\nPlayer2 = bass\nplayer2 = guitar", {}},
-      {"[Song]\nName = \"\"\"Quoted\"\"\"", {{"name", "Quoted"}}},                     // every quote at both ends
-      {"[Song]\nName = \"Quoted\"\" \"", {{"name", "Quoted\"\""}}},                    // a space stops the stripping
+      {"[Song]\nName = \"\"\"Quoted\"\"\"", {{"name", "Quoted"}}},   // every quote at both ends
+      {"[Song]\nName = \"Quoted\"\" \"", {{"name", "Quoted\"\""}}},  // a space stops the stripping
       {"[Song]\nName = \" spaced \"", {{"name", "spaced"}}},
       {"[Song]\nName = a \"b\" c", {{"name", "a \"b\" c"}}},
       {"[Song]\nName = A\nName = B\nno pair here\n{\n}", {{"name", "B"}}},
@@ -62,7 +62,7 @@ TEST(ChartSongSection, RealCharts) {
     std::string file, name, artist;
   } cases[] = {
       {"feature-test.chart", ".chart Feature Check", "Test"},  // UTF-8 BOM, far above 64 KiB
-      {"My Cancer.chart", "My Cancer", "Reflections"},        // CRLF
+      {"My Cancer.chart", "My Cancer", "Reflections"},         // CRLF
       {"trick.chart", "Space Teddy", "Heroplanet"},
   };
   for (const auto& c : cases) {

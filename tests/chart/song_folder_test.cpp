@@ -9,8 +9,8 @@
 #include "core/digest.hpp"
 #include "core/files.hpp"
 #include "support/files.hpp"
-#include "support/temp_dir.hpp"
 #include "support/shared_fixtures.hpp"
+#include "support/temp_dir.hpp"
 
 using namespace brevanta;
 namespace fs = std::filesystem;
@@ -58,7 +58,13 @@ TEST(SongFolder, FilesByLowerCasedName) {
        "",
        {"crowd", "drums_1", "guitar", "keys", "preview", "song", "vocals_2"},
        false},
-      {{"\xE2\x84\xAA" "eys.ogg", "bass.\xC3\x96GG"}, ChartFormat::None, "", {"keys"}, false},  // Kelvin sign lowers to k
+      {{"\xE2\x84\xAA"
+        "eys.ogg",
+        "bass.\xC3\x96GG"},
+       ChartFormat::None,
+       "",
+       {"keys"},
+       false},  // Kelvin sign lowers to k
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -178,14 +184,25 @@ TEST(SongFolder, RealSongFolders) {
     std::vector<std::string> stems;
     bool art;
   } cases[] = {
-      {"Nero - CPS", "Child Protective Services", "Nero's Day at Disneyland", "donnaken15", "notes.chart",
-       ChartFormat::Chart, {"song"}, true},
+      {"Nero - CPS",
+       "Child Protective Services",
+       "Nero's Day at Disneyland",
+       "donnaken15",
+       "notes.chart",
+       ChartFormat::Chart,
+       {"song"},
+       true},
       {"Anode - Oid STD", "Oid STD", "Anode", "donnaken15", "notes.chart", ChartFormat::Chart, {}, false},
-      {"Venetian Snares - Mouth", "Mouth", "Venetian Snares", "donnaken15", "notes.chart", ChartFormat::Chart, {},
+      {"Venetian Snares - Mouth",
+       "Mouth",
+       "Venetian Snares",
+       "donnaken15",
+       "notes.chart",
+       ChartFormat::Chart,
+       {},
        true},
       {"drumtest", "Drum Test Song", "Heka", "", "notes.mid", ChartFormat::Midi, {"guitar"}, false},
-      {"AFX - 23 lush acid", "23 lush acid", "AFX", "donnaken15", "notes.chart", ChartFormat::Chart, {"song"},
-       false},
+      {"AFX - 23 lush acid", "23 lush acid", "AFX", "donnaken15", "notes.chart", ChartFormat::Chart, {"song"}, false},
   };
   for (const auto& c : cases) {
     const fs::path dir = root / c.folder;

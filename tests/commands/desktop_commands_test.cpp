@@ -23,10 +23,9 @@ namespace {
 class FakeOpener {
  public:
   FakeOpener() : old_path_(std::getenv("PATH") ? std::getenv("PATH") : "") {
-    write_file(dir_ / "xdg-open",
-               "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" + (dir_ / "args.tmp").string() +
-                   "\"\nenv > \"" + (dir_ / "env.tmp").string() + "\"\nmv \"" + (dir_ / "args.tmp").string() +
-                   "\" \"" + (dir_ / "args").string() + "\"\n");
+    write_file(dir_ / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" + (dir_ / "args.tmp").string() +
+                                      "\"\nenv > \"" + (dir_ / "env.tmp").string() + "\"\nmv \"" +
+                                      (dir_ / "args.tmp").string() + "\" \"" + (dir_ / "args").string() + "\"\n");
     std::filesystem::permissions(dir_ / "xdg-open", std::filesystem::perms::owner_all);
     ::setenv("PATH", (dir_.path().string() + ":" + old_path_).c_str(), 1);
   }
@@ -235,7 +234,8 @@ TEST(DesktopCommands, DeleteChecksTheStateFilesCanBeSavedBeforeTrashing) {
   std::filesystem::remove(app.dir / kSetlistsFile);
 
   if (::geteuid() != 0) {
-    std::filesystem::permissions(app.dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(app.dir.path(),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     answer = app.call("delete_song", args);
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(answer.error(), "Could not delete: the folder " + app.dir.path().string() +

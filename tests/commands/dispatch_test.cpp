@@ -65,8 +65,9 @@ TEST(Commands, AThrowingBodyAnswersAnErrorInsteadOfEndingTheProcess) {
   Fixture f;
   CommandContext ctx{*f.state, f.emit};
   const Command hungry{"hungry", Runs::Async, [](CommandContext&, const Args&) -> Answer { throw std::bad_alloc(); }};
-  const Command broken{"broken", Runs::Sync,
-                       [](CommandContext&, const Args&) -> Answer { throw std::length_error("basic_string::_M_create"); }};
+  const Command broken{"broken", Runs::Sync, [](CommandContext&, const Args&) -> Answer {
+                         throw std::length_error("basic_string::_M_create");
+                       }};
   EXPECT_EQ(run_command(hungry, ctx, "{}").error(), "Not enough memory to finish `hungry`");
   EXPECT_EQ(run_command(broken, ctx, "{}").error(), "`broken` failed: basic_string::_M_create");
 }
@@ -161,7 +162,10 @@ TEST(Headless, DeeplyNestedLinesAreRefusedAndTheSessionGoesOn) {
 
 TEST(Headless, CommandNamesMatchWhole) {
   Fixture f;
-  std::istringstream in(R"({"id":1,"cmd":"get_settings\u0000x"})" "\n" R"({"id":2,"cmd":"get_settings "})" "\n");
+  std::istringstream in(R"({"id":1,"cmd":"get_settings\u0000x"})"
+                        "\n"
+                        R"({"id":2,"cmd":"get_settings "})"
+                        "\n");
   std::ostringstream out;
   EXPECT_EQ(run_stdio(*f.state, in, out), 0);
   EXPECT_EQ(out.str(),
@@ -226,14 +230,14 @@ TEST(Runtime, AsyncTasksRunConcurrentlyAndAreAwaited) {
   std::atomic<int> inside{0}, peak{0}, done{0};
   for (int i = 0; i < 4; ++i) {
     ASSERT_TRUE(rt.spawn([&] {
-      int now = ++inside;
-      int p = peak.load();
-      while (now > p && !peak.compare_exchange_weak(p, now)) {
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      --inside;
-      ++done;
-    }).ok());
+                    int now = ++inside;
+                    int p = peak.load();
+                    while (now > p && !peak.compare_exchange_weak(p, now)) {
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    --inside;
+                    ++done;
+                  }).ok());
   }
   rt.wait_idle();
   EXPECT_EQ(done, 4);

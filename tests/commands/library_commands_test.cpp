@@ -96,19 +96,24 @@ TEST(LibraryCache, Merges) {
 TEST(SetlistCommands, RulesKeptAsSentAndAbsentWhenNotGiven) {
   App app;
   EXPECT_EQ(app.ok("get_setlists"), "[]");
-  app.ok("save_setlists", R"({"setlists":[{"id":"1","name":"Rules","rules":{"match":"all","rules":[{"f":"year","v":1987}]},"x":1},{"id":"2","name":"Plain","songIds":["/a"]}]})");
+  app.ok(
+      "save_setlists",
+      R"({"setlists":[{"id":"1","name":"Rules","rules":{"match":"all","rules":[{"f":"year","v":1987}]},"x":1},{"id":"2","name":"Plain","songIds":["/a"]}]})");
   EXPECT_EQ(app.ok("get_setlists"),
             R"([{"id":"1","name":"Rules","songIds":[],"rules":{"match":"all","rules":[{"f":"year","v":1987}]}},)"
             R"({"id":"2","name":"Plain","songIds":["/a"]}])");
-  EXPECT_EQ(slurp(app.dir / kSetlistsFile),
-            "[\n  {\n    \"id\": \"1\",\n    \"name\": \"Rules\",\n    \"songIds\": [],\n    \"rules\": {\n"
-            "      \"match\": \"all\",\n      \"rules\": [\n        {\n          \"f\": \"year\",\n"
-            "          \"v\": 1987\n        }\n      ]\n    }\n  },\n  {\n    \"id\": \"2\",\n    \"name\": \"Plain\",\n"
-            "    \"songIds\": [\n      \"/a\"\n    ]\n  }\n]");
+  EXPECT_EQ(
+      slurp(app.dir / kSetlistsFile),
+      "[\n  {\n    \"id\": \"1\",\n    \"name\": \"Rules\",\n    \"songIds\": [],\n    \"rules\": {\n"
+      "      \"match\": \"all\",\n      \"rules\": [\n        {\n          \"f\": \"year\",\n"
+      "          \"v\": 1987\n        }\n      ]\n    }\n  },\n  {\n    \"id\": \"2\",\n    \"name\": \"Plain\",\n"
+      "    \"songIds\": [\n      \"/a\"\n    ]\n  }\n]");
   EXPECT_EQ(load_state(app.dir.path()).setlists, app.state->setlists.copy());
   auto bad = app.call("save_setlists", R"({"setlists":[{"id":"1"}]})");
   ASSERT_FALSE(bad.ok());
-  EXPECT_EQ(bad.error(), "invalid args `setlists` for command `save_setlists`: invalid type: sequence, expected a sequence of Setlist");
+  EXPECT_EQ(
+      bad.error(),
+      "invalid args `setlists` for command `save_setlists`: invalid type: sequence, expected a sequence of Setlist");
   app.ok("save_setlists", R"({"setlists":[]})");
   EXPECT_EQ(slurp(app.dir / kSetlistsFile), "[]");
 }

@@ -34,10 +34,10 @@ class DemoLibrary : public ::testing::Test {
     const auto started = std::chrono::steady_clock::now();
     const Status made = demo::prepare_demo(root_->path());
     // Reported, not asserted: timing is for benchmarks.
-    std::printf("demo generated in %lld ms\n",
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                           std::chrono::steady_clock::now() - started)
-                                           .count()));
+    std::printf(
+        "demo generated in %lld ms\n",
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()));
     ASSERT_TRUE(made) << made.error();
     songs_ = new std::vector<Song>(scan_library_folders({library().string()}, [](std::string_view, std::string) {}));
   }
@@ -67,7 +67,9 @@ class DemoLibrary : public ::testing::Test {
     return std::move(*doc);
   }
 
-  static std::string quoted(const std::string& text) { return json::compact([&](json::Compact& w) { json::string(w, text); }); }
+  static std::string quoted(const std::string& text) {
+    return json::compact([&](json::Compact& w) { json::string(w, text); });
+  }
 
   static test::TempDir* root_;
   static std::vector<Song>* songs_;
@@ -101,7 +103,8 @@ uint32_t le32(std::string_view b, size_t at) {
 int peak(std::string_view wav) {
   int loudest = 0;
   for (size_t i = 44; i + 1 < wav.size(); i += 2) {
-    const auto s = static_cast<int16_t>(static_cast<unsigned char>(wav[i]) | static_cast<unsigned char>(wav[i + 1]) << 8);
+    const auto s =
+        static_cast<int16_t>(static_cast<unsigned char>(wav[i]) | static_cast<unsigned char>(wav[i + 1]) << 8);
     loudest = std::max(loudest, std::abs(int{s}));
   }
   return loudest;
@@ -115,16 +118,51 @@ TEST_F(DemoLibrary, ScanFindsEverySongWithItsMetadata) {
     size_t stems;
   };
   const std::vector<Want> wants = {
-      {"Neon Highway", "The Voltage Kids", "Night Drive", "Synthwave", "1986", ChartFormat::Chart, {{"guitar", 3}, {"keys", 3}}, 5},
-      {"Gravel & Grace", "Copper Lantern", "Dust Roads", "Southern Rock", "1974", ChartFormat::Midi, {{"guitar", 5}}, 5},
+      {"Neon Highway",
+       "The Voltage Kids",
+       "Night Drive",
+       "Synthwave",
+       "1986",
+       ChartFormat::Chart,
+       {{"guitar", 3}, {"keys", 3}},
+       5},
+      {"Gravel & Grace",
+       "Copper Lantern",
+       "Dust Roads",
+       "Southern Rock",
+       "1974",
+       ChartFormat::Midi,
+       {{"guitar", 5}},
+       5},
       {"Static Bloom", "Paper Tigers Club", "Static Bloom", "Pop Punk", "2004", ChartFormat::Chart, {{"drums", 5}}, 3},
       {"Glass Cathedral", "Hollow Crown", "Ashes of Kings", "Metal", "1995", ChartFormat::Chart, {{"guitar", 6}}, 4},
       {"Midnight Arcade", "Pixel Saints", "Insert Coin", "Electronic", "2019", ChartFormat::Midi, {{"vocals", -1}}, 4},
       {"Harbor Nights", "The Lanterns", "Low Tide", "Indie Rock", "2011", ChartFormat::Chart, {{"bass", 1}}, 3},
-      {"Paper Satellites", "Harbor Lights", "Signal Fires", "Alternative", "2016", ChartFormat::Sng, {{"vocals", 4}}, 4},
+      {"Paper Satellites",
+       "Harbor Lights",
+       "Signal Fires",
+       "Alternative",
+       "2016",
+       ChartFormat::Sng,
+       {{"vocals", 4}},
+       4},
       // Package ranks become tiers: guitar 380 is tier 5, drum 400 is drums tier 5.
-      {"Rust Belt Anthem", "Iron Orchard", "Factory Floor", "Metal", "1991", ChartFormat::Con, {{"guitar", 5}, {"drums", 5}}, 4},
-      {"Last Train Home", "The Late Arrivals", "Platform Nine", "Blues", "1972", ChartFormat::Con, {{"guitar", 2}, {"bass", 1}}, 4},
+      {"Rust Belt Anthem",
+       "Iron Orchard",
+       "Factory Floor",
+       "Metal",
+       "1991",
+       ChartFormat::Con,
+       {{"guitar", 5}, {"drums", 5}},
+       4},
+      {"Last Train Home",
+       "The Late Arrivals",
+       "Platform Nine",
+       "Blues",
+       "1972",
+       ChartFormat::Con,
+       {{"guitar", 2}, {"bass", 1}},
+       4},
   };
   ASSERT_EQ(songs_->size(), wants.size());
   for (const Want& want : wants) {
@@ -141,7 +179,8 @@ TEST_F(DemoLibrary, ScanFindsEverySongWithItsMetadata) {
     EXPECT_EQ(s.hash.size(), 32u);
     EXPECT_EQ(s.stems.size(), want.stems);
     EXPECT_EQ(s.source, library().string());
-    for (const auto& [instrument, tier] : want.some_difficulties) EXPECT_EQ(s.difficulties.at(instrument), tier) << instrument;
+    for (const auto& [instrument, tier] : want.some_difficulties)
+      EXPECT_EQ(s.difficulties.at(instrument), tier) << instrument;
   }
   // Folder songs carry no art member; containers name theirs.
   EXPECT_EQ(song("Neon Highway").artPath, std::nullopt);
@@ -191,7 +230,8 @@ TEST_F(DemoLibrary, PreviewAnswersForEveryKind) {
 
   // The package's multitrack MOGG is decoded and mixed down to a WAV.
   const Song& packaged = song("Last Train Home");
-  const auto package_answer = call("get_preview_audio", R"({"path":)" + quoted(packaged.path) + R"(,"previewStartMs":2000})");
+  const auto package_answer =
+      call("get_preview_audio", R"({"path":)" + quoted(packaged.path) + R"(,"previewStartMs":2000})");
   ASSERT_EQ(urls(package_answer).size(), 1u);
   EXPECT_EQ(package_answer["offsetMs"].GetUint64(), 0u);
   const std::string wav = unbase64_url(urls(package_answer)[0], "data:audio/wav;base64,");
@@ -206,8 +246,9 @@ TEST_F(DemoLibrary, AlbumArtAnswersForEveryKind) {
     const std::string png = unbase64_url(url, "data:image/png;base64,");
     if (png.size() < 24 || !png.starts_with("\x89PNG")) return std::pair<uint32_t, uint32_t>{0, 0};
     const auto be = [&](size_t at) {
-      return static_cast<uint32_t>(static_cast<unsigned char>(png[at]) << 24 | static_cast<unsigned char>(png[at + 1]) << 16 |
-                                   static_cast<unsigned char>(png[at + 2]) << 8 | static_cast<unsigned char>(png[at + 3]));
+      return static_cast<uint32_t>(
+          static_cast<unsigned char>(png[at]) << 24 | static_cast<unsigned char>(png[at + 1]) << 16 |
+          static_cast<unsigned char>(png[at + 2]) << 8 | static_cast<unsigned char>(png[at + 3]));
     };
     return std::pair{be(16), be(20)};
   };
@@ -243,7 +284,7 @@ TEST_F(DemoLibrary, ConfigLoadsThroughTheStrictReaders) {
   const Setlist& by_hand = (*setlists)[0];
   EXPECT_FALSE(by_hand.rules);
   EXPECT_EQ(by_hand.songIds, (std::vector<std::string>{song("Neon Highway").id, song("Paper Satellites").id,
-                                                      song("Last Train Home").id, song("Midnight Arcade").id}));
+                                                       song("Last Train Home").id, song("Midnight Arcade").id}));
   // The rule set in the shape the pages' dialog saves, and the ids it selects.
   const Setlist& dynamic = (*setlists)[1];
   ASSERT_TRUE(dynamic.rules);
@@ -298,8 +339,9 @@ TEST(DemoRoot, PrivateFolderUnderTheRuntimeDirOrTmp) {
   EXPECT_EQ(inside.value().parent_path(), runtime.path());
   EXPECT_EQ(fs::status(inside.value()).permissions() & fs::perms::all, fs::perms::owner_all);
 
-  for (const std::optional<std::string>& unusable : {std::optional<std::string>{}, std::optional<std::string>{"relative"},
-                                                     std::optional<std::string>{(runtime.path() / "missing").string()}}) {
+  for (const std::optional<std::string>& unusable :
+       {std::optional<std::string>{}, std::optional<std::string>{"relative"},
+        std::optional<std::string>{(runtime.path() / "missing").string()}}) {
     const auto fallback = demo::create_demo_root(unusable);
     ASSERT_TRUE(fallback);
     EXPECT_EQ(fallback.value().parent_path(), fs::path("/tmp"));

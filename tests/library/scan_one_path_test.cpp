@@ -27,16 +27,10 @@ TEST(ScanOnePath, DispatchesFoldersAndSngFiles) {
     std::string name;
     std::optional<ChartFormat> format;
   } cases[] = {
-      {"Folder Song", ChartFormat::Midi},
-      {"a.sng", ChartFormat::Sng},
-      {"b.SnG", ChartFormat::Sng},
-      {"link.sng", ChartFormat::Sng},
-      {"dir.sng", ChartFormat::None},  // a folder, whatever its name
-      {"c.sng.zip", std::nullopt},
-      {".sng", std::nullopt},          // a hidden file without extension
-      {"notes.chart", std::nullopt},
-      {"fifo.sng", std::nullopt},
-      {"missing.sng", std::nullopt},
+      {"Folder Song", ChartFormat::Midi}, {"a.sng", ChartFormat::Sng},    {"b.SnG", ChartFormat::Sng},
+      {"link.sng", ChartFormat::Sng},     {"dir.sng", ChartFormat::None},  // a folder, whatever its name
+      {"c.sng.zip", std::nullopt},        {".sng", std::nullopt},          // a hidden file without extension
+      {"notes.chart", std::nullopt},      {"fifo.sng", std::nullopt},     {"missing.sng", std::nullopt},
   };
   for (const auto& c : cases) {
     const auto song = scan_one_path(tmp / c.name, "/src");

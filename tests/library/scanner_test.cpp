@@ -1,7 +1,7 @@
 #include "library/scanner.hpp"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,8 +28,7 @@ std::vector<std::string> describe(const std::vector<ScanCandidate>& candidates, 
 }
 
 std::string dta_entry(const std::string& key, const std::string& name) {
-  return "(" + key + " (name \"" + name + "\") (artist \"A\") (song (name \"songs/" + key + "/" + key +
-         "\")))\n";
+  return "(" + key + " (name \"" + name + "\") (artist \"A\") (song (name \"songs/" + key + "/" + key + "\")))\n";
 }
 
 }  // namespace
@@ -49,11 +48,11 @@ TEST(Scanner, CandidatesByName) {
   write_file(lib / "nested/inner/deeper/notes.chart", "");
 
   const auto candidates = collect_candidates({lib.path().string()});
-  EXPECT_EQ(describe(candidates, lib.path()),
-            (std::vector<std::string>{"folder Ini only", "folder Midi only", "folder Song A",
-                                      "folder nested/inner/deeper", "package misc/.hidden",
-                                      "package misc/archive.tar", "package misc/bad.\xff\xfe",
-                                      "package misc/mysong_con", "package misc/video.mkv", "sng Song A/bonus.sng"}));
+  EXPECT_EQ(
+      describe(candidates, lib.path()),
+      (std::vector<std::string>{"folder Ini only", "folder Midi only", "folder Song A", "folder nested/inner/deeper",
+                                "package misc/.hidden", "package misc/archive.tar", "package misc/bad.\xff\xfe",
+                                "package misc/mysong_con", "package misc/video.mkv", "sng Song A/bonus.sng"}));
   for (const auto& c : candidates) EXPECT_EQ(c.source, lib.path().string());
 }
 
@@ -114,7 +113,8 @@ TEST(Scanner, SurvivesUnreadableAndVeryDeepTrees) {
 
 TEST(Scanner, ReadsInWalkOrderWithProgress) {
   TempDir lib;
-  for (int i = 0; i < 69; ++i) write_file(lib / ("s" + std::to_string(i)) / "song.ini", "name = Song " + std::to_string(i));
+  for (int i = 0; i < 69; ++i)
+    write_file(lib / ("s" + std::to_string(i)) / "song.ini", "name = Song " + std::to_string(i));
   std::string dta;
   for (const char* key : {"one", "two", "three"}) dta += dta_entry(key, key);
   write_file(lib / "pack_con", fixtures::build_stfs({{.name = "songs"}, {.name = "songs.dta", .data = dta}}));

@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "core/files.hpp"
-
 #include "library/config_dir.hpp"
 #include "support/files.hpp"
 #include "support/temp_dir.hpp"
@@ -309,8 +308,8 @@ TEST(StateFiles, SavesKeepWhatAnotherProcessWroteMeanwhile) {
 
   const auto on_disk = load_state(dir.path());
   EXPECT_EQ(keys(on_disk.library), (std::vector<std::string>{"/a\n/a", "/c\n/c"}));
-  EXPECT_EQ(on_disk.setlists, (std::vector<Setlist>{{"s0", "Old", {"/a"}, std::nullopt},
-                                                    {"s1", "New", {"/c"}, std::nullopt}}));
+  EXPECT_EQ(on_disk.setlists,
+            (std::vector<Setlist>{{"s0", "Old", {"/a"}, std::nullopt}, {"s1", "New", {"/c"}, std::nullopt}}));
   EXPECT_EQ(keys(on_disk.downloads), std::vector<std::string>{"/c"});
   EXPECT_EQ(on_disk.settings.downloadPath, "/downloads");
   EXPECT_EQ(on_disk.settings.previewVolume, 0.5f);

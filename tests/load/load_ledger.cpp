@@ -108,8 +108,7 @@ void Ledger::setlists_saved(std::vector<Setlist> lists, Tick built, const Answer
   last_save_ = Save{std::move(lists), built, end};
 }
 
-void Ledger::settings_changed(std::vector<std::string> paths, std::optional<std::string> download_path,
-                              float volume) {
+void Ledger::settings_changed(std::vector<std::string> paths, std::optional<std::string> download_path, float volume) {
   std::lock_guard lock(mutex_);
   settings_ = Settings{std::move(paths), std::move(download_path), volume};
 }
@@ -226,9 +225,10 @@ void Ledger::print_figures() {
   for (const auto& d : downloads_) songs += d.paths.size();
   std::printf("[load] downloaded songs %zu, deleted songs %zu, failed operations %zu\n", songs, deleted_.size(),
               failures_.size());
-  std::printf("[load] allowed by the state model at the end of the run: %zu deleted songs shown again by the "
-              "last scan, %zu downloaded songs not yet shown, %zu deleted songs kept by the last setlist save\n",
-              resurrected_by_scan_, dropped_by_scan_, restored_by_setlist_save_);
+  std::printf(
+      "[load] allowed by the state model at the end of the run: %zu deleted songs shown again by the "
+      "last scan, %zu downloaded songs not yet shown, %zu deleted songs kept by the last setlist save\n",
+      resurrected_by_scan_, dropped_by_scan_, restored_by_setlist_save_);
 }
 
 }  // namespace brevanta::test

@@ -189,8 +189,8 @@ TEST(Load, EverythingAtOnceLosesNothingBeyondTheStateModel) {
   const std::string zip = song_folders_zip({{"One"}, {"Two"}});
   LoopbackServer server(
       [&](const HttpTestRequest& r) -> std::optional<std::string> {
-        if (r.path.ends_with(".sng")) return sng;                          // Chorus file store
-        if (r.path.starts_with("/rv/")) return zip;                        // RhythmVerse file
+        if (r.path.ends_with(".sng")) return sng;                             // Chorus file store
+        if (r.path.starts_with("/rv/")) return zip;                           // RhythmVerse file
         if (r.path == "/download" && r.query.starts_with("id=")) return zip;  // Drive file
         return std::nullopt;
       },
@@ -367,7 +367,8 @@ TEST(Load, EverythingAtOnceLosesNothingBeyondTheStateModel) {
 
   std::printf("[load] seconds %.1f, songs generated %d in %.1f s\n", ran_seconds, song_count, generation_seconds);
   ledger.print_figures();
-  for (const auto& [name, count] : events) std::printf("[load] event %s: %llu\n", name.c_str(), (unsigned long long)count);
+  for (const auto& [name, count] : events)
+    std::printf("[load] event %s: %llu\n", name.c_str(), (unsigned long long)count);
   std::printf("[load] requests served: %llu\n", (unsigned long long)server.served());
 
   ASSERT_GE(rss.size(), 3u);

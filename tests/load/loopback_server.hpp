@@ -23,8 +23,7 @@ class LoopbackServer {
   // Answers the body of a 200 reply, or nothing for a 404.
   using Handler = std::function<std::optional<std::string>(const HttpTestRequest&)>;
 
-  LoopbackServer(Handler handler, int workers, size_t piece)
-      : handler_(std::move(handler)), piece_(piece) {
+  LoopbackServer(Handler handler, int workers, size_t piece) : handler_(std::move(handler)), piece_(piece) {
     listen_fd_ = listen_on_loopback(SOCK_NONBLOCK, 128, port_);
     for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
   }

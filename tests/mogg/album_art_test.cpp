@@ -76,10 +76,9 @@ TEST(AlbumArt, PackageTextureAsPng) {
   for (int i = 0; i < 4; ++i) blocks += test::colour_block(0x07E0, 0, test::all16(0));  // green
   const std::string texture = test::png_xbox(4, 8, 8, blocks);
   test::TempDir dir;
-  test::write_file(dir / "pack_con",
-                   fixtures::build_stfs({{.name = "songs.dta", .data = "()"},
-                                         {.name = "song_keep.png_xbox", .data = texture},
-                                         {.name = "bad.png_xbox", .data = texture.substr(0, 40)}}));
+  test::write_file(dir / "pack_con", fixtures::build_stfs({{.name = "songs.dta", .data = "()"},
+                                                           {.name = "song_keep.png_xbox", .data = texture},
+                                                           {.name = "bad.png_xbox", .data = texture.substr(0, 40)}}));
   const auto art = album_art_data_url(dir / "pack_con", "SONG_keep.png_xbox");
   ASSERT_TRUE(art);
   const std::string prefix = "data:image/png;base64,";

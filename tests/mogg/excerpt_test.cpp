@@ -12,16 +12,16 @@ using namespace brevanta;
 TEST(ExcerptMix, SixChannelsFoldEvenLeftOddRightWithClipping) {
   // Three frames of six channels: quiet, loud enough to clip either way, mixed.
   const std::vector<int16_t> in = {
-      1,     10,    100,   1000,  -7,    5,      //
-      20000, -100,  15000, 20000, 1,     20000,  //
-      -30000, 32767, -3000, 1,    -1,    -32768,
+      1,      10,    100,   1000,  -7, 5,      //
+      20000,  -100,  15000, 20000, 1,  20000,  //
+      -30000, 32767, -3000, 1,     -1, -32768,
   };
   std::vector<int16_t> out(6);
   mix_to_stereo(in, 6, out);
   const std::vector<int16_t> want = {
-      1 + 100 - 7, 10 + 1000 + 5,        // plain sums
-      32767,       32767,                // 35001 and 39900 clip high
-      -32768,      32767 + 1 - 32768,    // -33001 clips low; right sums to 0
+      1 + 100 - 7, 10 + 1000 + 5,      // plain sums
+      32767,       32767,              // 35001 and 39900 clip high
+      -32768,      32767 + 1 - 32768,  // -33001 clips low; right sums to 0
   };
   EXPECT_EQ(out, want);
 }

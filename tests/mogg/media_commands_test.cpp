@@ -76,7 +76,8 @@ TEST(MediaCommands, FifosAreRefusedWithoutWaitingForAWriter) {
       {"get_preview_audio", "{\"path\":" + sng + ",\"previewStartMs\":0}"},
   };
   for (const auto& [command, args] : calls) {
-    auto answer = std::async(std::launch::async, [&, command = command, args = args] { return app.call(command, args); });
+    auto answer =
+        std::async(std::launch::async, [&, command = command, args = args] { return app.call(command, args); });
     // Only a safety net so a regression fails instead of hanging: a writer
     // appearing releases a reader stuck in open().
     if (answer.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {

@@ -40,7 +40,8 @@ TEST(PreviewAudio, FolderStemsInListingOrderAtTheRequestedStart) {
   test::write_file(dir / "notes.chart", "[Song]");
   std::vector<std::string> want;
   for (const auto& name : listed(dir.path())) {
-    if (name == "song.ogg" || name == "guitar.ogg") want.push_back(url("audio/ogg", name.substr(0, name.find('.')) + " bytes"));
+    if (name == "song.ogg" || name == "guitar.ogg")
+      want.push_back(url("audio/ogg", name.substr(0, name.find('.')) + " bytes"));
   }
   const Preview p = preview_audio(dir.path(), 12345);
   EXPECT_EQ(p.urls, want);
@@ -67,8 +68,8 @@ TEST(PreviewAudio, FolderFallbacks) {
 TEST(PreviewAudio, FolderFilesThatCannotBeReadAreLeftOut) {
   test::TempDir dir;
   test::write_file(dir / "song.ogg", "song");
-  test::write_file(dir / "bass.ogg", "");                   // empty
-  fs::create_directory(dir / "drums.ogg");                  // a folder
+  test::write_file(dir / "bass.ogg", "");                    // empty
+  fs::create_directory(dir / "drums.ogg");                   // a folder
   ASSERT_EQ(::mkfifo((dir / "keys.ogg").c_str(), 0600), 0);  // would block a plain open
   fs::create_symlink(dir / "gone.ogg", dir / "vocals.ogg");  // dangling
   EXPECT_EQ(preview_audio(dir.path(), 7).urls, std::vector<std::string>{url("audio/ogg", "song")});
@@ -134,7 +135,8 @@ TEST_F(PackagePreview, FirstMoggRenderedAsWav) {
   EXPECT_EQ(p.offset_ms, 0u);
   const auto u32 = [&](size_t at) {
     return static_cast<uint32_t>(static_cast<uint8_t>((*wav)[at]) | static_cast<uint8_t>((*wav)[at + 1]) << 8 |
-                                 static_cast<uint8_t>((*wav)[at + 2]) << 16 | static_cast<uint8_t>((*wav)[at + 3]) << 24);
+                                 static_cast<uint8_t>((*wav)[at + 2]) << 16 |
+                                 static_cast<uint8_t>((*wav)[at + 3]) << 24);
   };
   EXPECT_EQ(u32(24), 44100u);
   EXPECT_EQ(u32(28), 176400u);

@@ -6,9 +6,9 @@
 
 #include "mogg/png_encode.hpp"
 #include "support/files.hpp"
+#include "support/shared_fixtures.hpp"
 #include "support/texture_builder.hpp"
 #include "support/texture_png.hpp"
-#include "support/shared_fixtures.hpp"
 
 using namespace brevanta;
 using test::all16;
@@ -37,12 +37,18 @@ TEST(Dxt, Dxt1PalettesByColourOrder) {
     std::array<Pixel, 4> palette;
   };
   const Case cases[] = {
-      {"c0 > c1: four colours, thirds", kRed, kBlue,
+      {"c0 > c1: four colours, thirds",
+       kRed,
+       kBlue,
        {{{255, 0, 0, 255}, {0, 0, 255, 255}, {170, 0, 85, 255}, {85, 0, 170, 255}}}},
-      {"c0 < c1: half-way colour and transparent black", kBlue, kRed,
+      {"c0 < c1: half-way colour and transparent black",
+       kBlue,
+       kRed,
        {{{0, 0, 255, 255}, {255, 0, 0, 255}, {127, 0, 127, 255}, {0, 0, 0, 0}}}},
       // 5-6-5 expansion repeats the top bits: 16 -> 132, 32 -> 130, 1 -> 8.
-      {"c0 == c1 counts as c0 <= c1", rgb565(16, 32, 1), rgb565(16, 32, 1),
+      {"c0 == c1 counts as c0 <= c1",
+       rgb565(16, 32, 1),
+       rgb565(16, 32, 1),
        {{{132, 130, 8, 255}, {132, 130, 8, 255}, {132, 130, 8, 255}, {0, 0, 0, 0}}}},
   };
   for (const Case& c : cases) {

@@ -8,8 +8,8 @@
 
 #include "support/files.hpp"
 #include "support/mogg_vorbis_encoder.hpp"
-#include "support/temp_dir.hpp"
 #include "support/shared_fixtures.hpp"
+#include "support/temp_dir.hpp"
 
 using namespace brevanta;
 

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +11,8 @@
 #include "online/write_jail.hpp"
 #include "support/archive_builders.hpp"
 #include "support/files.hpp"
-#include "support/temp_dir.hpp"
 #include "support/shared_fixtures.hpp"
+#include "support/temp_dir.hpp"
 
 using namespace brevanta;
 using test::TempDir;
@@ -24,12 +24,15 @@ const std::filesystem::path kArchives = std::filesystem::path(BREVANTA_SHARED_FI
 
 std::vector<std::string> tree(const std::filesystem::path& root) {
   std::vector<std::string> out;
-  for (auto it = std::filesystem::recursive_directory_iterator(root); it != std::filesystem::recursive_directory_iterator();
-       ++it) {
+  for (auto it = std::filesystem::recursive_directory_iterator(root);
+       it != std::filesystem::recursive_directory_iterator(); ++it) {
     std::string name = std::filesystem::relative(it->path(), root).string();
-    if (it->is_symlink()) name += " -> " + std::filesystem::read_symlink(it->path()).string();
-    else if (it->is_directory()) name += "/";
-    else name += " " + std::to_string(it->file_size());
+    if (it->is_symlink())
+      name += " -> " + std::filesystem::read_symlink(it->path()).string();
+    else if (it->is_directory())
+      name += "/";
+    else
+      name += " " + std::to_string(it->file_size());
     out.push_back(name);
   }
   std::sort(out.begin(), out.end());
@@ -89,7 +92,8 @@ class CallLog {
 
 void make_program(const std::filesystem::path& dir, const std::string& name, const std::string& body) {
   const auto path = dir / name;
-  write_file(path, "#!/bin/bash\necho \"" + name + " $*\" >&" + std::to_string(kLogFd) + " 2>/dev/null\n" + body + "\n");
+  write_file(path,
+             "#!/bin/bash\necho \"" + name + " $*\" >&" + std::to_string(kLogFd) + " 2>/dev/null\n" + body + "\n");
   ::chmod(path.c_str(), 0755);
 }
 
@@ -111,7 +115,8 @@ TEST(ExtractArchive, RealRarArchives) {
       {"test_read_format_rar5_stored.rar", {"helloworld.txt 29"}},
       {"test_read_format_rar_unicode.rar",
        {"abcdefghijklmnopqrsテスト.txt 16", "表だよ/", "表だよ/新しいフォルダ/",
-        "表だよ/新しいフォルダ/新規テキスト ドキュメント.txt 0", "表だよ/漢字長いファイル名long-filename-in-漢字.txt 5"}},
+        "表だよ/新しいフォルダ/新規テキスト ドキュメント.txt 0",
+        "表だよ/漢字長いファイル名long-filename-in-漢字.txt 5"}},
   };
   for (const auto& [file, want] : cases) {
     const Unpacked u = install_fixture(file);
@@ -161,7 +166,8 @@ TEST(ExtractArchive, Real7zArchives) {
   }
   const std::pair<const char*, const char*> failing[] = {
       {"test_read_format_7zip_encryption.7z", "7z: The file content is encrypted, but currently not supported"},
-      {"test_read_format_7zip_encryption_header.7z", "7z: The archive header is encrypted, but currently not supported"},
+      {"test_read_format_7zip_encryption_header.7z",
+       "7z: The archive header is encrypted, but currently not supported"},
       {"test_read_format_7zip_malformed.7z", "7z: Damaged 7-Zip archive"},
   };
   for (const auto& [file, error] : failing) {
@@ -218,8 +224,7 @@ TEST(ExtractArchive, ExternalUnpackersInOrder) {
   EXPECT_EQ(tree(dest / "Broken"), (std::vector<std::string>{"Song/", "Song/song.ini 23"}));
   EXPECT_FALSE(std::filesystem::exists(dest / "Broken (2).rar")) << "deleted once unpacked";
   const std::string a2 = (dest / "Broken (2).rar").string();
-  EXPECT_EQ(calls_with_private_targets(log, staging.path()),
-            "7z x -y -oD " + a2 + "\nbsdtar -xf " + a2 + " -C D\n")
+  EXPECT_EQ(calls_with_private_targets(log, staging.path()), "7z x -y -oD " + a2 + "\nbsdtar -xf " + a2 + " -C D\n")
       << "the first success ends the search";
   EXPECT_TRUE(tree(staging.path()).empty());
 }
@@ -286,8 +291,8 @@ TEST(ExtractArchive, FailedFallbackLeavesNothingAndCannotBeWrittenThrough) {
   ASSERT_FALSE(failed.ok());
   EXPECT_TRUE(failed.error().starts_with("7z: ")) << "the in-process error: " << failed.error();
   EXPECT_EQ(test::slurp(h.home / ".bashrc"), "mine");
-  EXPECT_EQ(tree(h.root.path()), (std::vector<std::string>{"home/", "home/.bashrc 4", "home/library/",
-                                                           "home/library/Evil.7z 106"}))
+  EXPECT_EQ(tree(h.root.path()),
+            (std::vector<std::string>{"home/", "home/.bashrc 4", "home/library/", "home/library/Evil.7z 106"}))
       << "only the archive stays: no link, no empty file, no folder";
   EXPECT_TRUE(tree(staging.path()).empty()) << "deep and locked folders of failed attempts removed too";
 }
@@ -301,9 +306,11 @@ TEST(ExtractArchive, SuccessfulFallbackIsCheckedBeforeItLands) {
   make_program(bin.path(), "bsdtar",
                "mkdir -p \"$4/Song\" \"$4/X\" && printf '[song]\\nname = Fallback\\n' > \"$4/Song/song.ini\"; "
                "printf pwned > \"$4/X/lnk/.bashrc\"; printf x > \"$4/X/lnk\\\\.bashrc\"; "
-               "ln -s /etc \"$4/Song/etc\"; ln \"" + (h.home / ".bashrc").string() + "\" \"$4/Song/hard\"; "
-               "mkfifo \"$4/pipe\"; printf s > \"$4/Song/suid\" && chmod 4755 \"$4/Song/suid\"; "
-               "mkdir -p \"$4/$(printf 'deep/%.0s' $(seq 100))\"; exit 0");
+               "ln -s /etc \"$4/Song/etc\"; ln \"" +
+                   (h.home / ".bashrc").string() +
+                   "\" \"$4/Song/hard\"; "
+                   "mkfifo \"$4/pipe\"; printf s > \"$4/Song/suid\" && chmod 4755 \"$4/Song/suid\"; "
+                   "mkdir -p \"$4/$(printf 'deep/%.0s' $(seq 100))\"; exit 0");
   ExtractOptions options;
   options.unpacker_path = bin.path().string();
 
@@ -338,8 +345,8 @@ TEST(ExtractArchive, FallbackResultLandsWithoutTheReadersPartialOutput) {
   write_file(src / "Song /song.ini", "[song]\nname = Deflated\n");
   write_file(src / "Song /notes.chart", "[Song]\n{\n}\n");
   const auto packed = h.root / "packed.7z";
-  const std::string cmd = "cd '" + src.path().string() + "' && 7zz a -t7z -m0=Deflate64 -bd -y '" + packed.string() +
-                          "' . >/dev/null 2>&1";
+  const std::string cmd =
+      "cd '" + src.path().string() + "' && 7zz a -t7z -m0=Deflate64 -bd -y '" + packed.string() + "' . >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   make_program(bin.path(), "7z", "exec 7zz \"$@\" >/dev/null");
   ExtractOptions options;
@@ -357,7 +364,8 @@ TEST(ExtractArchive, PrivateFolderOnAnotherFileSystemIsCopiedIn) {
   std::string pattern = "/dev/shm/brevanta-test-XXXXXX";
   if (!std::filesystem::is_directory("/dev/shm") || !::mkdtemp(pattern.data())) GTEST_SKIP() << "no /dev/shm";
   const std::filesystem::path staging = pattern;
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   ::stat(staging.c_str(), &a);
   ::stat(dest.path().c_str(), &b);
   if (a.st_dev == b.st_dev) {
@@ -365,9 +373,10 @@ TEST(ExtractArchive, PrivateFolderOnAnotherFileSystemIsCopiedIn) {
     GTEST_SKIP() << "/dev/shm is on the same file system";
   }
   TempDir bin;
-  make_program(bin.path(), "7z",
-               "d=\"${3#-o}\"; mkdir -p \"$d/Song/sub\" && printf '[song]\\nname = Copied\\n' > \"$d/Song/song.ini\" && "
-               "head -c 3000000 /dev/zero > \"$d/Song/sub/big.bin\" && ln -s / \"$d/Song/root\"");
+  make_program(
+      bin.path(), "7z",
+      "d=\"${3#-o}\"; mkdir -p \"$d/Song/sub\" && printf '[song]\\nname = Copied\\n' > \"$d/Song/song.ini\" && "
+      "head -c 3000000 /dev/zero > \"$d/Song/sub/big.bin\" && ln -s / \"$d/Song/root\"");
   ExtractOptions options;
   options.unpacker_path = bin.path().string();
   options.staging_root = staging;
@@ -387,8 +396,11 @@ TEST(ExtractArchive, AnUnpackerCannotWriteThroughItsOwnLink) {
   TempDir bin;
   make_program(bin.path(), "7z",
                "d=\"${3#-o}\"; mkdir -p \"$d/Song\" && printf '[song]\\nname = Jailed\\n' > \"$d/Song/song.ini\"; "
-               "ln -s \"" + h.home.string() + "\" \"$d/lnk\"; printf pwned > \"$d/lnk/.bashrc\"; "
-               "printf new > \"" + (h.home / "planted").string() + "\"; exit 0");
+               "ln -s \"" +
+                   h.home.string() +
+                   "\" \"$d/lnk\"; printf pwned > \"$d/lnk/.bashrc\"; "
+                   "printf new > \"" +
+                   (h.home / "planted").string() + "\"; exit 0");
   ExtractOptions options;
   options.unpacker_path = bin.path().string();
   auto songs = install_download(kBroken7z, "Jailed.7z", h.library, "/lib", options);

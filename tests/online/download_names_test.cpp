@@ -12,10 +12,10 @@ using test::TempDir;
 
 TEST(FileKind, HtmlPagesAndSignatures) {
   const std::pair<std::string_view, bool> html[] = {
-      {"<!DOCTYPE html>", true}, {"<!doctype html", true}, {"<!DOCTYPE", true}, {"<!DOCTYP", false},
-      {"<html>", true},          {"<HTML", true},          {"<Html>", false},
-      {" <html>", false},        {"\xEF\xBB\xBF<html>", false}, {"<!DocType html>", false},
-      {"<htm", false},           {"", false},
+      {"<!DOCTYPE html>", true},  {"<!doctype html", true}, {"<!DOCTYPE", true},
+      {"<!DOCTYP", false},        {"<html>", true},         {"<HTML", true},
+      {"<Html>", false},          {" <html>", false},       {"\xEF\xBB\xBF<html>", false},
+      {"<!DocType html>", false}, {"<htm", false},          {"", false},
   };
   for (const auto& [data, want] : html) EXPECT_EQ(looks_like_html(data), want) << data;
 

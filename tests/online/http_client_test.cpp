@@ -1,16 +1,15 @@
 #include "online/http_client.hpp"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <future>
 #include <mutex>
 
+#include "core/unique_fd.hpp"
 #include "online/download.hpp"
 #include "online/progress.hpp"
-#include "core/unique_fd.hpp"
 #include "support/files.hpp"
 #include "support/http_fake_server.hpp"
 #include "support/temp_dir.hpp"
@@ -157,7 +156,8 @@ TEST(HttpClient, StatusesRedirectsAndTransportFailures) {
 TEST(HttpDownload, MemoryDownloadOneCallPerChunk) {
   FakeHttpServer server;
   const std::string body = body_of(40000);
-  for (auto framing : {HttpTestReply::Framing::Length, HttpTestReply::Framing::Chunked, HttpTestReply::Framing::Close}) {
+  for (auto framing :
+       {HttpTestReply::Framing::Length, HttpTestReply::Framing::Chunked, HttpTestReply::Framing::Close}) {
     server.on("/f", [&, framing](const HttpTestRequest&) {
       HttpTestReply r;
       r.body = body;
@@ -170,7 +170,8 @@ TEST(HttpDownload, MemoryDownloadOneCallPerChunk) {
     const uint64_t announced = framing == HttpTestReply::Framing::Length ? body.size() : 0;
     EXPECT_EQ(response.announced_total(), announced);
     std::vector<std::pair<uint64_t, uint64_t>> calls;
-    auto got = memory_download(response, [&](uint64_t received, uint64_t total) { calls.emplace_back(received, total); });
+    auto got =
+        memory_download(response, [&](uint64_t received, uint64_t total) { calls.emplace_back(received, total); });
     ASSERT_TRUE(got.ok()) << got.error();
     EXPECT_EQ(got.value(), body);
     ASSERT_FALSE(calls.empty());

@@ -26,11 +26,13 @@ constexpr std::string_view kIni = "[song]\nname = Zipped\nartist = Band\n";
 // Names below a folder, relative, sorted; links shown as "name -> target".
 std::vector<std::string> tree(const std::filesystem::path& root) {
   std::vector<std::string> out;
-  for (auto it = std::filesystem::recursive_directory_iterator(root); it != std::filesystem::recursive_directory_iterator();
-       ++it) {
+  for (auto it = std::filesystem::recursive_directory_iterator(root);
+       it != std::filesystem::recursive_directory_iterator(); ++it) {
     std::string name = std::filesystem::relative(it->path(), root).string();
-    if (it->is_symlink()) name += " -> " + std::filesystem::read_symlink(it->path()).string();
-    else if (it->is_directory()) name += "/";
+    if (it->is_symlink())
+      name += " -> " + std::filesystem::read_symlink(it->path()).string();
+    else if (it->is_directory())
+      name += "/";
     out.push_back(name);
   }
   std::sort(out.begin(), out.end());
@@ -60,17 +62,17 @@ ExtractOptions no_fallback() {
 
 TEST(InstallDownload, ZipUnpackedIntoAFreshFolder) {
   Place p;
-  const std::string zip = make_archive(ArchiveType::Zip, {folder_item("Song/"), file_item("Song/song.ini", std::string(kIni)),
-                                                          file_item("Song/notes.chart", "[Song]\n{\n}\n"),
-                                                          file_item("Win\\song.ini", "[song]\nname = Backslashed\n"),
-                                                          file_item("empty/", ""), file_item("caf\xE9.txt", "latin-1 name")});
+  const std::string zip =
+      make_archive(ArchiveType::Zip, {folder_item("Song/"), file_item("Song/song.ini", std::string(kIni)),
+                                      file_item("Song/notes.chart", "[Song]\n{\n}\n"),
+                                      file_item("Win\\song.ini", "[song]\nname = Backslashed\n"),
+                                      file_item("empty/", ""), file_item("caf\xE9.txt", "latin-1 name")});
   write_file(p.dest / "My Song/keep.txt", "mine");
 
   auto songs = install_download(zip, "My Song.zip", p.dest, "/lib", no_fallback());
   ASSERT_TRUE(songs.ok()) << songs.error();
-  EXPECT_EQ(tree(p.dest / "My Song (2)"),
-            (std::vector<std::string>{"Song/", "Song/notes.chart", "Song/song.ini", "Win/", "Win/song.ini",
-                                      "caf\xE9.txt", "empty/"}))
+  EXPECT_EQ(tree(p.dest / "My Song (2)"), (std::vector<std::string>{"Song/", "Song/notes.chart", "Song/song.ini",
+                                                                    "Win/", "Win/song.ini", "caf\xE9.txt", "empty/"}))
       << "names that are not UTF-8 are kept as bytes";
   auto found = names_of(songs.value());
   std::sort(found.begin(), found.end());
@@ -97,16 +99,15 @@ TEST(InstallDownload, HostileZipEntriesStayInside) {
       ArchiveType::Zip,
       {file_item("/abs.txt", "absolute"), file_item("../escape.txt", "up"), file_item("a/../../escape2.txt", "up"),
        file_item("..\\escape3.txt", "up"), file_item("a/../inside.txt", "resolved inside"),
-       symlink_item("link", outside), file_item("link/through.txt", "through the link"),
-       symlink_item("dirlink", ".."), file_item("dirlink/library/planted.txt", "planted"),
-       file_item("Song/song.ini", std::string(kIni))});
+       symlink_item("link", outside), file_item("link/through.txt", "through the link"), symlink_item("dirlink", ".."),
+       file_item("dirlink/library/planted.txt", "planted"), file_item("Song/song.ini", std::string(kIni))});
 
   auto songs = install_download(zip, "evil.zip", p.dest, "/lib", no_fallback());
   ASSERT_TRUE(songs.ok()) << songs.error();
   EXPECT_EQ(names_of(songs.value()), std::vector<std::string>{"Zipped"});
-  EXPECT_EQ(tree(p.root.path()), (std::vector<std::string>{"library/", "library/evil/", "library/evil/Song/",
-                                                    "library/evil/Song/song.ini", "library/evil/inside.txt",
-                                                    "outside/"}));
+  EXPECT_EQ(tree(p.root.path()),
+            (std::vector<std::string>{"library/", "library/evil/", "library/evil/Song/", "library/evil/Song/song.ini",
+                                      "library/evil/inside.txt", "outside/"}));
   EXPECT_EQ(test::slurp(p.dest / "evil/inside.txt"), "resolved inside");
 }
 
@@ -184,8 +185,7 @@ TEST(InstallDownload, LongNamesFitTheFileSystem) {
   auto plain = install_download("[song]\nname = Long\n", cjk + ".ini", p.dest, "/lib");
   ASSERT_TRUE(plain.ok()) << plain.error();
   const std::string stem = cjk.substr(0, 150);
-  EXPECT_EQ(tree(p.dest), (std::vector<std::string>{stem + " (2).sng", stem + ".sng", stem + "/",
-                                                    stem + "/" + stem}));
+  EXPECT_EQ(tree(p.dest), (std::vector<std::string>{stem + " (2).sng", stem + ".sng", stem + "/", stem + "/" + stem}));
 }
 
 TEST(InstallDownload, PlainSongFileNeverLandsLooseInTheLibrary) {
@@ -213,11 +213,11 @@ TEST(InstallDownload, SevenZipEntriesAreCleaned) {
        symlink_item("X/lnk", "../../.."), file_item("X/lnk\\.bashrc", "through the refused link")});
   auto songs = install_download(archive, "Seven.7z", p.dest, "/lib", no_fallback());
   ASSERT_TRUE(songs.ok()) << songs.error();
-  EXPECT_EQ(tree(p.root.path()), (std::vector<std::string>{"library/", "library/Seven/", "library/Seven/_aux",
-                                                    "library/Seven/a/", "library/Seven/a/b/",
-                                                    "library/Seven/a/b/_con.txt", "library/Seven/abs/",
-                                                    "library/Seven/abs/y", "library/Seven/made/",
-                                                    "library/Seven/song", "library/Seven/x"}))
+  EXPECT_EQ(
+      tree(p.root.path()),
+      (std::vector<std::string>{"library/", "library/Seven/", "library/Seven/_aux", "library/Seven/a/",
+                                "library/Seven/a/b/", "library/Seven/a/b/_con.txt", "library/Seven/abs/",
+                                "library/Seven/abs/y", "library/Seven/made/", "library/Seven/song", "library/Seven/x"}))
       << "the archive file is deleted after a successful unpack";
 }
 
@@ -234,11 +234,10 @@ TEST(InstallDownload, SevenZipMadeBy7Zip) {
   auto songs = install_download(*archive, "Band - Title.7z", p.dest, "/lib", no_fallback());
   ASSERT_TRUE(songs.ok()) << songs.error();
   EXPECT_EQ(names_of(songs.value()), std::vector<std::string>{"Seven"});
-  EXPECT_EQ(tree(p.dest), (std::vector<std::string>{"Band - Title/", "Band - Title/Band - Title/",
-                                                    "Band - Title/Band - Title/guitar.ogg",
-                                                    "Band - Title/Band - Title/notes.chart",
-                                                    "Band - Title/Band - Title/notes.chart.bak",
-                                                    "Band - Title/Band - Title/song.ini"}));
+  EXPECT_EQ(tree(p.dest), (std::vector<std::string>{
+                              "Band - Title/", "Band - Title/Band - Title/", "Band - Title/Band - Title/guitar.ogg",
+                              "Band - Title/Band - Title/notes.chart", "Band - Title/Band - Title/notes.chart.bak",
+                              "Band - Title/Band - Title/song.ini"}));
 }
 
 TEST(InstallDownload, ScanOfAnUnpackedFolder) {

@@ -132,9 +132,8 @@ TEST(LinkOpener, DriveAnswers) {
       return HttpTestReply::text(drive_page(R"(<form id="download-form"><input name="id" value="x"></form>)"),
                                  "text/html");
     if (q.query.starts_with("id=SIGNIN&"))
-      return HttpTestReply::text(drive_page(R"(<form id="download-form" action=")" + server.base() +
-                                            R"(/signin"></form>)"),
-                                 "text/html");
+      return HttpTestReply::text(
+          drive_page(R"(<form id="download-form" action=")" + server.base() + R"(/signin"></form>)"), "text/html");
     // Not visible ASCII: not taken for the confirmation page.
     if (q.query.starts_with("id=ODDTYPE&")) return HttpTestReply::text("<html>odd", "text/html; x=\x01");
     if (q.query.starts_with("id=ENDLESS&")) return HttpTestReply::endless("text/html");
@@ -175,10 +174,7 @@ TEST(LinkOpener, DropboxLinksAskForTheFile) {
   const Hosts hosts = hosts_at("http://127.0.0.1:1");
   const std::string link = server.base() + "/dropbox.com/s/abc/Song.zip";
   const std::pair<std::string, std::string> cases[] = {
-      {"?dl=0", "dl=1"},
-      {"?rlkey=k&dl=0&x=dl=0", "rlkey=k&dl=1&x=dl=1"},
-      {"", "dl=1"},
-      {"?rlkey=k", "rlkey=k&dl=1"},
+      {"?dl=0", "dl=1"}, {"?rlkey=k&dl=0&x=dl=0", "rlkey=k&dl=1&x=dl=1"}, {"", "dl=1"}, {"?rlkey=k", "rlkey=k&dl=1"},
       {"?dl=1", "dl=1"},
   };
   for (const auto& [query, seen] : cases) EXPECT_EQ(opened_body(client, hosts, link + query), seen) << query;

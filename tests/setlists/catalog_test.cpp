@@ -14,7 +14,9 @@ using test::TempDir;
 using test::write_file;
 
 namespace brevanta {
-void PrintTo(const CatalogEntry& e, std::ostream* os) { *os << "{" << e.name << ", " << e.url << ", " << e.icon << "}"; }
+void PrintTo(const CatalogEntry& e, std::ostream* os) {
+  *os << "{" << e.name << ", " << e.url << ", " << e.icon << "}";
+}
 }  // namespace brevanta
 
 namespace {
@@ -81,7 +83,8 @@ TEST(CatalogDefaults, ListsEveryNamedPackInOrder) {
 }
 
 TEST(CatalogMerge, UserEntriesFirstThenMissingDefaults) {
-  const Catalog defaults{{{"Rock Band", "rb", ""}, {"Rock Band 2", "rb2", ""}}, {{"Crystallizer", "c", "crystall"}}, {}};
+  const Catalog defaults{
+      {{"Rock Band", "rb", ""}, {"Rock Band 2", "rb2", ""}}, {{"Crystallizer", "c", "crystall"}}, {}};
   struct Case {
     const char* what;
     Catalog user;
@@ -98,7 +101,8 @@ TEST(CatalogMerge, UserEntriesFirstThenMissingDefaults) {
       {"user's url and icon win; own packs keep their place",
        {{}, {{"Crystallizer", "mine", ""}, {"My Pack", "p", "x"}}, {{"Month", "m", ""}}},
        {defaults.official, {{"Crystallizer", "mine", ""}, {"My Pack", "p", "x"}}, {{"Month", "m", ""}}}},
-      {"names match exactly", {{{"rock band", "x", ""}}, {}, {}},
+      {"names match exactly",
+       {{{"rock band", "x", ""}}, {}, {}},
        {{{"rock band", "x", ""}, {"Rock Band", "rb", ""}, {"Rock Band 2", "rb2", ""}}, defaults.community, {}}},
   };
   for (const auto& c : cases) EXPECT_EQ(merge_catalogs(c.user, defaults), c.merged) << c.what;
@@ -124,7 +128,8 @@ TEST(CatalogCommand, FirstCallWritesAllDefaultsAndAnswersLinkedOnes) {
   const Catalog defaults = default_catalog();
   EXPECT_EQ(app.written(), defaults);
   const std::string text = slurp(app.file());
-  EXPECT_TRUE(text.starts_with("{\n  \"official\": [\n    {\n      \"name\": \"Guitar Hero\",\n      \"url\": \"https://"));
+  EXPECT_TRUE(
+      text.starts_with("{\n  \"official\": [\n    {\n      \"name\": \"Guitar Hero\",\n      \"url\": \"https://"));
   EXPECT_EQ(text.find("_comment"), std::string::npos);
   EXPECT_EQ(text.back(), '}');
 

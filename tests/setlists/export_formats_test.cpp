@@ -19,7 +19,9 @@ Song song(std::string hash, std::string sha1, ChartFormat format = ChartFormat::
 const std::string kMd5 = "abcdef0123456789abcdef0123456789";
 const std::string kSha1 = "0123456789abcdef0123456789abcdef01234567";
 
-std::string entry(const std::string& upper_md5) { return std::string("\x20", 1) + upper_md5 + std::string("\x64\x00", 2); }
+std::string entry(const std::string& upper_md5) {
+  return std::string("\x20", 1) + upper_md5 + std::string("\x64\x00", 2);
+}
 
 }  // namespace
 

@@ -71,7 +71,8 @@ TEST(ImportSetlist, BundleRoundTripsToASecondConfigFolder) {
   first.state->setlists.replace({Setlist{"s1", "Road Trip", {library[0].id, "/gone", library[1].id, third.id}, {}}});
   first.state->downloads.replace({{"md5two", library[1].path, "https://files.example/two.sng", "chorus", "Two.sng"}});
   const fs::path bundle = disk / "trip.setlistx";
-  first.ok("export_setlist", "{\"setlistId\":\"s1\",\"dest\":" + json_text(bundle.string()) + ",\"format\":\"setlistx\"}");
+  first.ok("export_setlist",
+           "{\"setlistId\":\"s1\",\"dest\":" + json_text(bundle.string()) + ",\"format\":\"setlistx\"}");
 
   // Second machine: a fresh config folder and a library folder that does not exist yet.
   test::ServiceApp second;
@@ -100,14 +101,14 @@ TEST(ImportSetlist, BundleRoundTripsToASecondConfigFolder) {
   EXPECT_FALSE(made.rules);
   EXPECT_EQ(made.id.size(), 32u);
   EXPECT_EQ(made.id.find_first_not_of("0123456789abcdef"), std::string::npos);
-  EXPECT_EQ(second.ok("get_setlists", "{}"),
-            json::compact([&](json::Compact& w) { write_setlists(w, setlists); }));
+  EXPECT_EQ(second.ok("get_setlists", "{}"), json::compact([&](json::Compact& w) { write_setlists(w, setlists); }));
   EXPECT_EQ(json::to_compact((*answer)["setlist"]), json::compact([&](json::Compact& w) { write_setlist(w, made); }));
   EXPECT_EQ((*answer)["missing"].GetUint64(), 0u);
 
   // The download record travels with the song and points at its new path.
-  EXPECT_EQ(second.state->downloads.copy(),
-            (std::vector<DownloadRecord>{{"", imported[1].path, "https://files.example/two.sng", "chorus", "Two.sng"}}));
+  EXPECT_EQ(
+      second.state->downloads.copy(),
+      (std::vector<DownloadRecord>{{"", imported[1].path, "https://files.example/two.sng", "chorus", "Two.sng"}}));
   EXPECT_NE(slurp(second.config / "downloads.json").find("https://files.example/two.sng"), std::string::npos);
   EXPECT_NE(slurp(second.config / "library.json").find("Package s3"), std::string::npos);
   EXPECT_NE(slurp(second.config / "setlists.json").find(made.id), std::string::npos);
@@ -118,9 +119,9 @@ TEST(ImportSetlist, BundleRoundTripsToASecondConfigFolder) {
   ASSERT_EQ(both.size(), 2u);
   EXPECT_NE(both[1].id, both[0].id);
   EXPECT_EQ(both[1].name, "Road Trip");
-  EXPECT_EQ(both[1].songIds, (std::vector<std::string>{(dest / "Artist - One (2)").string(),
-                                                       (dest / "Two (2).sng").string(),
-                                                       (dest / "pack (2)").string() + "|s3"}));
+  EXPECT_EQ(both[1].songIds,
+            (std::vector<std::string>{(dest / "Artist - One (2)").string(), (dest / "Two (2).sng").string(),
+                                      (dest / "pack (2)").string() + "|s3"}));
   EXPECT_EQ(second.state->library.copy().size(), 6u);
 }
 
@@ -142,8 +143,9 @@ TEST(ImportSetlist, EntriesFromMembersAndLinks) {
   const std::string s4_hash = md5_hex("MThd chart of s4");
   auto entry = [](std::string name, std::string bundle, std::string url, std::string source, std::string file,
                   std::string hash) {
-    return "{\"name\":" + json_text(name) + ",\"artist\":\"A\",\"album\":\"\",\"charter\":\"C\",\"hash\":" +
-           json_text(hash) + ",\"downloadUrl\":" + json_text(url) + ",\"source\":" + json_text(source) +
+    return "{\"name\":" + json_text(name) +
+           ",\"artist\":\"A\",\"album\":\"\",\"charter\":\"C\",\"hash\":" + json_text(hash) +
+           ",\"downloadUrl\":" + json_text(url) + ",\"source\":" + json_text(source) +
            ",\"fileName\":" + json_text(file) + ",\"bundle\":" + json_text(bundle) + "}";
   };
   const std::vector<std::string> entries = {
@@ -163,9 +165,9 @@ TEST(ImportSetlist, EntriesFromMembersAndLinks) {
   for (size_t i = 0; i < entries.size(); ++i) manifest += (i ? "," : "") + entries[i];
   manifest += "]}";
   const fs::path bundle = disk / "mixed.setlistx";
-  write_file(bundle, test::make_archive(test::ArchiveType::Zip, {file_item("songs/0.sng", sng),
-                                                                 file_item("songs/5.con", package),
-                                                                 file_item("setlist.json", manifest)}));
+  write_file(bundle, test::make_archive(test::ArchiveType::Zip,
+                                        {file_item("songs/0.sng", sng), file_item("songs/5.con", package),
+                                         file_item("setlist.json", manifest)}));
 
   test::ServiceApp app;
   const fs::path dest = disk / "lib";
@@ -221,8 +223,7 @@ TEST(ImportSetlist, ErrorsBeforeAnythingIsWritten) {
       {"/dev/null", dest, "Cannot read file: not a regular file"},
       {disk / "text.setlistx", dest, "Not a valid .setlistx file"},
       {disk / "plain.zip", dest, "Not a valid .setlistx file"},
-      {bundle_with("nosongs.setlistx", R"({"version":1,"name":"N"})"), dest,
-       "Bad setlist.json: missing field `songs`"},
+      {bundle_with("nosongs.setlistx", R"({"version":1,"name":"N"})"), dest, "Bad setlist.json: missing field `songs`"},
       {bundle_with("noversion.setlistx", R"({"name":"N","songs":[]})"), dest,
        "Bad setlist.json: missing field `version`"},
       {bundle_with("artist.setlistx", R"({"version":1,"name":"N","songs":[{"name":"a","album":"","charter":""}]})"),
@@ -261,9 +262,8 @@ TEST(ImportSetlist, PlainMemberGetsAFolderOfItsOwn) {
       R"({"version":1,"name":"Planted","songs":[{"name":"p","artist":"a","album":"","charter":"","hash":"",)"
       R"("downloadUrl":"","source":"","fileName":"song.ini","bundle":"songs/0.ini"}]})";
   const fs::path bundle = disk / "planted.setlistx";
-  write_file(bundle, test::make_archive(test::ArchiveType::Zip,
-                                        {file_item("songs/0.ini", "[song]\nname = Planted\n"),
-                                         file_item("setlist.json", manifest)}));
+  write_file(bundle, test::make_archive(test::ArchiveType::Zip, {file_item("songs/0.ini", "[song]\nname = Planted\n"),
+                                                                 file_item("setlist.json", manifest)}));
   test::ServiceApp app;
   const fs::path dest = disk / "lib";
   auto outcome = import_setlist(*app.state, default_hosts(), {bundle.string(), dest.string()});

@@ -6,8 +6,8 @@
 #include "setlists/pack_links.hpp"
 #include "support/archive_builders.hpp"
 #include "support/files.hpp"
-#include "support/sng_packer.hpp"
 #include "support/shared_fixtures.hpp"
+#include "support/sng_packer.hpp"
 
 using namespace brevanta;
 using test::FakeHttpServer;
@@ -142,9 +142,9 @@ TEST(PackDownload, DirectZipThroughTheCommand) {
   const std::string zip = test::song_folders_zip({{"One"}, {"Two"}});
   p.server.on("/packs/revolved.zip", [&](const HttpTestRequest&) { return file_reply(zip, 700); });
 
-  const std::string answer = p.app.ok("download_setlist_pack", "{\"name\":\"Revolved Vol. 1\",\"url\":" +
-                                                                 json_text(p.url("/packs/revolved.zip?dl=1")) +
-                                                                 ",\"destDir\":" + json_text(p.dest.string()) + "}");
+  const std::string answer = p.app.ok(
+      "download_setlist_pack", "{\"name\":\"Revolved Vol. 1\",\"url\":" + json_text(p.url("/packs/revolved.zip?dl=1")) +
+                                   ",\"destDir\":" + json_text(p.dest.string()) + "}");
   EXPECT_EQ(answer, R"({"songsAdded":2,"openInBrowser":null,"note":null})");
   // The installer's folder rule takes the label's stem.
   EXPECT_TRUE(fs::is_directory(p.dest / "Revolved Vol" / "One"));
@@ -161,8 +161,8 @@ TEST(PackDownload, DirectZipThroughTheCommand) {
   const std::string size = std::to_string(zip.size());
   EXPECT_TRUE(events.front().payload.starts_with(R"({"key":"Revolved Vol. 1","received":)"));
   EXPECT_TRUE(events.front().payload.ends_with(R"(,"total":)" + size + R"(,"done":false,"extracting":false})"));
-  EXPECT_EQ(events[events.size() - 2].payload, R"({"key":"Revolved Vol. 1","received":)" + size +
-                                                   R"(,"total":)" + size + R"(,"done":true,"extracting":false})");
+  EXPECT_EQ(events[events.size() - 2].payload, R"({"key":"Revolved Vol. 1","received":)" + size + R"(,"total":)" +
+                                                   size + R"(,"done":true,"extracting":false})");
   EXPECT_EQ(events.back().payload, R"({"key":"Revolved Vol. 1","received":1,"total":1,"done":true,"extracting":true})");
 }
 
@@ -176,9 +176,8 @@ TEST(PackDownload, DownloadErrorsEndTheCommand) {
   });
   p.server.on("/big.7z", [](const HttpTestRequest&) { return file_reply(std::string(1001, 'b'), 250); });
   p.server.on("/exact.sng", [](const HttpTestRequest&) { return file_reply(std::string(1000, 'e'), 250); });
-  p.server.on("/mediafire.com/file/x/p.zip/file", [](const HttpTestRequest&) {
-    return HttpTestReply::text("<html>no button</html>", "text/html");
-  });
+  p.server.on("/mediafire.com/file/x/p.zip/file",
+              [](const HttpTestRequest&) { return HttpTestReply::text("<html>no button</html>", "text/html"); });
   p.server.on("/download", [](const HttpTestRequest&) { return status_reply(403, "quota exceeded"); });
   p.options.size_limit = 1000;
 
@@ -206,8 +205,8 @@ TEST(PackDownload, DownloadErrorsEndTheCommand) {
 
   TempDir other;
   write_file(other / "file", "in the way");
-  auto blocked = download_setlist_pack(*p.app.state, p.app.emit, p.hosts, {"Pack", p.url("/gone.zip"),
-                                                                           (other / "file" / "sub").string()});
+  auto blocked = download_setlist_pack(*p.app.state, p.app.emit, p.hosts,
+                                       {"Pack", p.url("/gone.zip"), (other / "file" / "sub").string()});
   ASSERT_FALSE(blocked.ok());
   EXPECT_EQ(blocked.error(), "Cannot write to folder: Not a directory (os error 20)");
 }
@@ -222,9 +221,9 @@ TEST(PackDownload, DriveFileAndMediafire) {
   });
   const std::string zip = test::song_folders_zip({{"Fire"}});
   p.server.on("/mediafire.com/file/abc/pack.zip/file", [&](const HttpTestRequest&) {
-    return HttpTestReply::text("<html><a class=\"btn\" href=\"" + p.url("/dl/pack.zip") +
-                                   "\" id=\"downloadButton\">Download</a></html>",
-                               "text/html");
+    return HttpTestReply::text(
+        "<html><a class=\"btn\" href=\"" + p.url("/dl/pack.zip") + "\" id=\"downloadButton\">Download</a></html>",
+        "text/html");
   });
   p.server.on("/dl/pack.zip", [&](const HttpTestRequest&) { return file_reply(zip); });
 
@@ -238,9 +237,9 @@ TEST(PackDownload, DriveFileAndMediafire) {
   EXPECT_EQ(outcome_json(p.ok("Page", p.url("/docs.google.com/uc?export=download&id=PAGE"))),
             R"({"songsAdded":0,"openInBrowser":null,"note":null})");
   EXPECT_EQ(p.library_names(), (std::vector<std::string>{"Drive Song", "Fire"}));
-  EXPECT_EQ(listing(p.dest), (std::vector<std::string>{"Drive Pack.sng", "Fire Pack/", "Fire Pack/Fire/",
-                                                       "Fire Pack/Fire/notes.chart", "Fire Pack/Fire/song.ini",
-                                                       "Fire Pack/readme.txt"}));
+  EXPECT_EQ(listing(p.dest),
+            (std::vector<std::string>{"Drive Pack.sng", "Fire Pack/", "Fire Pack/Fire/", "Fire Pack/Fire/notes.chart",
+                                      "Fire Pack/Fire/song.ini", "Fire Pack/readme.txt"}));
 }
 
 TEST(PackDownload, DriveFolderFilesAreLabelledByTheirPosition) {
@@ -251,13 +250,13 @@ TEST(PackDownload, DriveFolderFilesAreLabelledByTheirPosition) {
   std::string page = "<html><script>var a='" + folder_id + "';";
   for (const auto& id : ids) page += "[\"" + id + "\",\"short\"]," + ids[0] + ";";
   page += "</script></html>";
-  p.server.on("/drive.google.com/drive/folders/" + folder_id, [&](const HttpTestRequest&) {
-    return HttpTestReply::text(page, "text/html");
-  });
+  p.server.on("/drive.google.com/drive/folders/" + folder_id,
+              [&](const HttpTestRequest&) { return HttpTestReply::text(page, "text/html"); });
   // Files at positions 1, 2, 3 and 7; the others are missing, empty or pages.
   p.server.on("/download", [&](const HttpTestRequest& r) {
     for (int k : {1, 2, 3, 7}) {
-      if (r.query == "id=" + ids[k - 1] + "&export=download") return file_reply(test::song_folders_zip({{"Song " + std::to_string(k)}}));
+      if (r.query == "id=" + ids[k - 1] + "&export=download")
+        return file_reply(test::song_folders_zip({{"Song " + std::to_string(k)}}));
     }
     if (r.query.find(ids[3]) != std::string::npos) return file_reply("");
     if (r.query.find(ids[4]) != std::string::npos) return file_reply("<html>not a file</html>");
@@ -328,8 +327,9 @@ TEST(PackDownload, DriveFolderWithoutFilesGoesToTheBrowser) {
   for (int i = 0; i < 130; ++i) page += " id" + std::to_string(1000 + i) + std::string(24, 'q');
   p.server.on("/drive.google.com/drive/folders/F1", [&](const HttpTestRequest&) { return HttpTestReply::text(page); });
   const std::string url = p.url("/drive.google.com/drive/folders/F1");
-  EXPECT_EQ(outcome_json(p.ok("Pack", url)), "{\"songsAdded\":0,\"openInBrowser\":" + json_text(url) +
-                                                 ",\"note\":\"Could not read this Google Drive folder automatically.\"}");
+  EXPECT_EQ(outcome_json(p.ok("Pack", url)),
+            "{\"songsAdded\":0,\"openInBrowser\":" + json_text(url) +
+                ",\"note\":\"Could not read this Google Drive folder automatically.\"}");
   size_t fetched = 0;
   for (const auto& r : p.server.requests()) fetched += r.path == "/download";
   EXPECT_EQ(fetched, kDriveFolderMaxFiles);
@@ -351,14 +351,15 @@ TEST(PackDownload, RarAndSevenZipPacksFromRealArchives) {
             R"({"songsAdded":0,"openInBrowser":null,"note":"Unpacked the rar pack but found no songs in it."})");
   EXPECT_EQ(outcome_json(p.ok("Seven", p.url("/p/pack.7z"))),
             R"({"songsAdded":0,"openInBrowser":null,"note":"Unpacked the 7z pack but found no songs in it."})");
-  EXPECT_EQ(outcome_json(p.ok("Locked", p.url("/p/locked.rar"))),
-            R"({"songsAdded":0,"openInBrowser":null,"note":"Saved rar archive (could not extract it: rar open: RAR encryption support unavailable.)."})");
+  EXPECT_EQ(
+      outcome_json(p.ok("Locked", p.url("/p/locked.rar"))),
+      R"({"songsAdded":0,"openInBrowser":null,"note":"Saved rar archive (could not extract it: rar open: RAR encryption support unavailable.)."})");
   // Unpacked archives are deleted; the one that failed stays under its written name.
   EXPECT_EQ(listing(p.dest),
             (std::vector<std::string>{"AC_DC_ Live_ (2)/", "AC_DC_ Live_ (2)/test.txt", "AC_DC_ Live_ (2)/testdir/",
                                       "AC_DC_ Live_ (2)/testdir/test.txt", "AC_DC_ Live_/", "AC_DC_ Live_/test.txt",
-                                      "AC_DC_ Live_/testdir/", "AC_DC_ Live_/testdir/test.txt", "Locked.rar",
-                                      "Seven/", "Seven/file1"}));
+                                      "AC_DC_ Live_/testdir/", "AC_DC_ Live_/testdir/test.txt", "Locked.rar", "Seven/",
+                                      "Seven/file1"}));
   EXPECT_EQ(slurp(p.dest / "Locked.rar"), locked);
 
   const auto events = p.app.events_copy();
@@ -380,14 +381,14 @@ TEST(PackDownload, SevenZipPackWithSongsKeepsTheUsersFileAtTheArchivePath) {
   write_file(p.dest / "My Pack.7z", "the user's own file");
 
   for (int round = 0; round < 2; ++round) {
-    EXPECT_EQ(outcome_json(p.ok("My Pack", p.url("/p/pack.7z"))), R"({"songsAdded":1,"openInBrowser":null,"note":null})");
+    EXPECT_EQ(outcome_json(p.ok("My Pack", p.url("/p/pack.7z"))),
+              R"({"songsAdded":1,"openInBrowser":null,"note":null})");
   }
   EXPECT_EQ(slurp(p.dest / "My Pack.7z"), "the user's own file");
-  EXPECT_EQ(listing(p.dest), (std::vector<std::string>{"My Pack (2)/", "My Pack (2)/Band - Song/",
-                                                       "My Pack (2)/Band - Song/notes.chart",
-                                                       "My Pack (2)/Band - Song/song.ini", "My Pack.7z", "My Pack/",
-                                                       "My Pack/Band - Song/", "My Pack/Band - Song/notes.chart",
-                                                       "My Pack/Band - Song/song.ini"}));
+  EXPECT_EQ(listing(p.dest), (std::vector<std::string>{
+                                 "My Pack (2)/", "My Pack (2)/Band - Song/", "My Pack (2)/Band - Song/notes.chart",
+                                 "My Pack (2)/Band - Song/song.ini", "My Pack.7z", "My Pack/", "My Pack/Band - Song/",
+                                 "My Pack/Band - Song/notes.chart", "My Pack/Band - Song/song.ini"}));
   // The second download adds the songs again, from their new folder.
   const auto library = p.app.state->library.copy();
   ASSERT_EQ(library.size(), 2u);

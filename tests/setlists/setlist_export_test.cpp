@@ -27,8 +27,8 @@ struct App {
 
   Answer export_to(const fs::path& dest, const std::string& format, const std::string& id = "s1") {
     CommandContext ctx{*state, emit};
-    const std::string args = "{\"setlistId\":\"" + id + "\",\"dest\":\"" + dest.string() + "\",\"format\":\"" + format +
-                             "\"}";
+    const std::string args =
+        "{\"setlistId\":\"" + id + "\",\"dest\":\"" + dest.string() + "\",\"format\":\"" + format + "\"}";
     return run_command(*find_command("export_setlist"), ctx, args);
   }
 };

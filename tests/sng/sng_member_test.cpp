@@ -50,22 +50,21 @@ TEST(SngUnmask, PiecesAtAnyPositionMatchTheWhole) {
 
 TEST(SngMember, BoundsAndNames) {
   test::SngLayout layout;
-  const test::SngPack pack{kMask, {}, {{"NOTES.CHART", "chart bytes"}, {"notes.chart", "second"}, {"song.ogg", "ogg!"}}};
+  const test::SngPack pack{
+      kMask, {}, {{"NOTES.CHART", "chart bytes"}, {"notes.chart", "second"}, {"song.ogg", "ogg!"}}};
   const std::string file = test::pack_sng(pack, &layout);
   const SngIndex index = read_sng_index(file);
 
   EXPECT_EQ(extract_sng_member(file, index, "notes.chart"), "chart bytes");  // first match wins
-  EXPECT_EQ(extract_sng_member(file, index, "SONG.OGG"), "ogg!");           // ends exactly at the end of the file
+  EXPECT_EQ(extract_sng_member(file, index, "SONG.OGG"), "ogg!");            // ends exactly at the end of the file
   EXPECT_EQ(extract_sng_member(file, index, "song.opus"), std::nullopt);
 
   struct Case {
     uint64_t length, offset;
     bool found;
   } cases[] = {
-      {4, file.size() - 4, true},
-      {5, file.size() - 4, false},  // one byte more
-      {0, file.size(), true},
-      {5, UINT64_MAX - 2, false},   // offset + length wraps
+      {4, file.size() - 4, true}, {5, file.size() - 4, false},  // one byte more
+      {0, file.size(), true},     {5, UINT64_MAX - 2, false},   // offset + length wraps
       {UINT64_MAX, 1, false},
   };
   test::TempDir tmp;

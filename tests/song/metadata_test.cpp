@@ -27,12 +27,12 @@ TEST(MetadataText, TrimUsesUnicodeWhiteSpace) {
     std::string in, out;
   } cases[] = {
       {" \t\r\v\fa b\r", "a b"},
-      {"\xC2\xA0name\xE3\x80\x80", "name"},         // NBSP, ideographic space
-      {"\xC2\x85\xE2\x80\xA8x\xE2\x81\x9F", "x"},   // NEL, line separator, medium math space
-      {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},           // zero width space is no white space
-      {"\x1Fx", "\x1Fx"},                           // nor are the ASCII separators
+      {"\xC2\xA0name\xE3\x80\x80", "name"},        // NBSP, ideographic space
+      {"\xC2\x85\xE2\x80\xA8x\xE2\x81\x9F", "x"},  // NEL, line separator, medium math space
+      {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},          // zero width space is no white space
+      {"\x1Fx", "\x1Fx"},                          // nor are the ASCII separators
       {"  ", ""},
-      {"\xC2", "\xC2"},                             // a broken sequence is kept, not over-read
+      {"\xC2", "\xC2"},  // a broken sequence is kept, not over-read
   };
   for (const auto& c : cases) EXPECT_EQ(trim_text(c.in), c.out) << c.in;
 }
@@ -42,10 +42,15 @@ TEST(MetadataText, LowerCasingIsFullUnicode) {
     std::string in, out;
   } cases[] = {
       {"NAME", "name"},
-      {"\xC3\x89TOILE", "\xC3\xA9toile"},                 // ÉTOILE
-      {"\xE2\x84\xAA" "EYS.OGG", "keys.ogg"},              // Kelvin sign lowers to ASCII k
+      {"\xC3\x89TOILE", "\xC3\xA9toile"},  // ÉTOILE
+      {"\xE2\x84\xAA"
+       "EYS.OGG",
+       "keys.ogg"},                                                    // Kelvin sign lowers to ASCII k
       {std::string("A\0\xC3\x89", 4), std::string("a\0\xC3\xA9", 4)},  // NUL does not end the text
-      {"\xFF" "A", "\xEF\xBF\xBD" "a"},                     // invalid bytes repaired first
+      {"\xFF"
+       "A",
+       "\xEF\xBF\xBD"
+       "a"},  // invalid bytes repaired first
   };
   for (const auto& c : cases) EXPECT_EQ(lower_text(c.in), c.out) << c.in;
 }
@@ -64,7 +69,9 @@ TEST(MetadataMapParse, LinesSectionsAndComments) {
       {"no equals sign\n = value\n\n", {}},
       {"album =   \ngenre=\"Rock\"", {{"album", ""}, {"genre", "\"Rock\""}}},
       {"\xC3\x89TAT = x", {{"\xC3\xA9tat", "x"}}},
-      {"\xC2\xA0name\xC2\xA0=\xC2\xA0" "Foo\xC2\xA0", {{"name", "Foo"}}},
+      {"\xC2\xA0name\xC2\xA0=\xC2\xA0"
+       "Foo\xC2\xA0",
+       {{"name", "Foo"}}},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_metadata_map(c.text), c.map) << c.text;
 }
@@ -76,11 +83,11 @@ TEST(MetadataApply, FirstPresentKeyDecides) {
   } cases[] = {
       {{{"name", "Foo"}, {"title", "Bar"}}, "Foo", ""},
       {{{"title", "Bar"}}, "Bar", ""},
-      {{{"name", ""}, {"title", "Bar"}}, "", ""},   // an empty name still decides
+      {{{"name", ""}, {"title", "Bar"}}, "", ""},  // an empty name still decides
       {{{"name", "  "}, {"title", "Bar"}}, "", ""},
       {{{"frets", "F"}}, "", "F"},
       {{{"charter", ""}, {"frets", "F"}}, "", ""},
-      {{{"name", " Foo \t"}}, "Foo", ""},           // values are trimmed on use
+      {{{"name", " Foo \t"}}, "Foo", ""},  // values are trimmed on use
   };
   for (const auto& c : cases) {
     const Song s = applied(c.map);
@@ -144,9 +151,8 @@ TEST(MetadataApply, Difficulties) {
 TEST(MetadataApply, NeverOverwritesWhatIsSet) {
   Song s;
   apply_metadata({{"name", "First"}, {"song_length", "10"}, {"diff_guitar", "3"}}, s);
-  apply_metadata({{"name", "Second"}, {"artist", "Later"}, {"song_length", "20"}, {"diff_guitar", "5"},
-                  {"diff_bass", "1"}},
-                 s);
+  apply_metadata(
+      {{"name", "Second"}, {"artist", "Later"}, {"song_length", "20"}, {"diff_guitar", "5"}, {"diff_bass", "1"}}, s);
   EXPECT_EQ(s.name, "First");
   EXPECT_EQ(s.artist, "Later");
   EXPECT_EQ(s.songLengthMs, 10u);

@@ -1,6 +1,6 @@
-#include "song/song.hpp"
-
 #include <gtest/gtest.h>
+
+#include "song/song.hpp"
 
 using namespace brevanta;
 
@@ -38,9 +38,9 @@ TEST(SongJson, StrictReading) {
   EXPECT_EQ(defaults->at(0), Song{});
   EXPECT_EQ(defaults->at(0).format, ChartFormat::None);
   const char* bad[] = {
-      R"([{"format":"Ogg"}])",        R"([{},{"songLengthMs":-1}])", R"([{"sizeBytes":1.5}])",
-      R"([{"name":3}])",              R"([{"difficulties":{"g":"3"}}])", R"([{"artPath":1}])",
-      R"([{"stems":["a",1]}])",       R"([{"packed":"true"}])",        R"({"id":"x"})",
+      R"([{"format":"Ogg"}])",    R"([{},{"songLengthMs":-1}])",     R"([{"sizeBytes":1.5}])",
+      R"([{"name":3}])",          R"([{"difficulties":{"g":"3"}}])", R"([{"artPath":1}])",
+      R"([{"stems":["a",1]}])",   R"([{"packed":"true"}])",          R"({"id":"x"})",
       R"([{"id":"a","id":"b"}])",
   };
   for (const char* text : bad) EXPECT_FALSE(read_text(text)) << text;

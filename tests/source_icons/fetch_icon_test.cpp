@@ -45,9 +45,8 @@ struct Repository {
 TEST(FetchIcon, MissingIconIsFetchedFromTheRepositoryAndKept) {
   Repository repo;
   const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "a2z";
-  repo.server.on(std::string(kIcons) + "A2Z.png", [&](const HttpTestRequest&) {
-    return HttpTestReply::text(png, "image/png");
-  });
+  repo.server.on(std::string(kIcons) + "A2Z.png",
+                 [&](const HttpTestRequest&) { return HttpTestReply::text(png, "image/png"); });
 
   const std::string expected = "{\"dataUrl\":\"data:image/png;base64," + base64(png) + "\",\"title\":\"A-Z packs\"}";
   EXPECT_EQ(repo.app.ok("get_source_icon", R"({"icon":" a2z "})"), expected);
@@ -71,7 +70,8 @@ TEST(FetchIcon, NoImageWhenTheRepositoryHasNone) {
   const Case cases[] = {
       {"404", [](const HttpTestRequest&) { return status_reply(404, "gone"); }},
       {"empty body", [](const HttpTestRequest&) { return HttpTestReply::text("", "image/png"); }},
-      {"cut off", [](const HttpTestRequest&) {
+      {"cut off",
+       [](const HttpTestRequest&) {
          HttpTestReply r = HttpTestReply::text(std::string(5000, 'x'), "image/png");
          r.cut_after = 100;
          return r;

@@ -36,8 +36,8 @@ TEST(PackIcon, GuessOrder) {
       {"A - Z Pack #3", "", "", "A2Z"},
       {"Instru-Metal 2", "", "", "imetal"},
       {"J-Rock Band Season 3 2024-12", "", "", "jrb"},
-      {"Angevil Hero II", "mine", "", "mine"},    // the entry's own icon wins
-      {"Angevil Hero II", "", "csc", "csc"},      // then the list's default key
+      {"Angevil Hero II", "mine", "", "mine"},  // the entry's own icon wins
+      {"Angevil Hero II", "", "csc", "csc"},    // then the list's default key
       {"Angevil Hero II", "mine", "csc", "mine"},
       // Title map: whole name, before " - ", before ": ".
       {"Guitar Hero III: Legends of Rock - DLC", "", "", "gh3"},

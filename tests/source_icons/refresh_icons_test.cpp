@@ -93,7 +93,8 @@ struct GitLab {
 
   size_t count(std::string_view path_start) const {
     const auto log = server.requests();
-    return std::count_if(log.begin(), log.end(), [&](const HttpTestRequest& r) { return r.path.starts_with(path_start); });
+    return std::count_if(log.begin(), log.end(),
+                         [&](const HttpTestRequest& r) { return r.path.starts_with(path_start); });
   }
 };
 
@@ -130,9 +131,8 @@ TEST(RefreshIcons, MirrorsWhatTheCacheLacksSixteenAtATime) {
 
   Gate gate(16);
   GitLab gitlab;
-  gitlab.server.on(std::string(kRaw) + "/sources.txt", [](const HttpTestRequest&) {
-    return HttpTestReply::text("gh1'=' Guitar Hero\n");
-  });
+  gitlab.server.on(std::string(kRaw) + "/sources.txt",
+                   [](const HttpTestRequest&) { return HttpTestReply::text("gh1'=' Guitar Hero\n"); });
   gitlab.server.on(kTree, [&](const HttpTestRequest& r) {
     return HttpTestReply::text(listing(page_of(r) == "1" ? page1 : page2), "application/json");
   });
@@ -206,9 +206,8 @@ TEST(RefreshIcons, ListingEndsAtTwentyPagesOrAtTheFirstBadPage) {
     write_file(config / kIconCacheFolder / kSourcesListFile, "old'='Old");
     GitLab gitlab;
     gitlab.server.on(kTree, [&](const HttpTestRequest& r) { return c.tree(page_of(r)); });
-    gitlab.server.on(std::string(kRaw) + "/icons/early.png", [](const HttpTestRequest&) {
-      return HttpTestReply::text("early");
-    });
+    gitlab.server.on(std::string(kRaw) + "/icons/early.png",
+                     [](const HttpTestRequest&) { return HttpTestReply::text("early"); });
     refresh_source_icons(config.path(), gitlab.hosts);
     EXPECT_EQ(gitlab.count(kTree), c.pages_asked) << c.what;
     EXPECT_EQ(fs::exists(config / kIconCacheFolder / "early.png"), c.early_icon_fetched) << c.what;

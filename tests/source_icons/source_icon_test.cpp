@@ -126,7 +126,8 @@ TEST(SourceIcon, CommandArguments) {
   auto missing = get_source_icon_with(ctx, Args("get_source_icon", json::parse("{}").value()), icons.fetch);
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "command get_source_icon missing required key icon");
-  auto none = get_source_icon_with(ctx, Args("get_source_icon", json::parse(R"({"icon":"ugc1"})").value()), icons.fetch);
+  auto none =
+      get_source_icon_with(ctx, Args("get_source_icon", json::parse(R"({"icon":"ugc1"})").value()), icons.fetch);
   ASSERT_TRUE(none.ok());
   EXPECT_EQ(none.value(), "null");
 }
@@ -170,7 +171,7 @@ TEST(SourceIcon, IndexParsing) {
 
 TEST(SourceIcon, MimeTypes) {
   const std::pair<const char*, const char*> cases[] = {
-      {"a.jpg", "image/jpeg"}, {"a.JPEG", "image/jpeg"}, {"a.gif", "image/gif"}, {"a.png.webp", "image/png"},
+      {"a.jpg", "image/jpeg"}, {"a.JPEG", "image/jpeg"},   {"a.gif", "image/gif"}, {"a.png.webp", "image/png"},
       {"noext", "image/png"},  {"a.jpg.png", "image/png"}, {"a.", "image/png"},
   };
   for (const auto& [name, mime] : cases) EXPECT_EQ(icon_mime_type(name), mime) << name;

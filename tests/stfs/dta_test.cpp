@@ -46,16 +46,16 @@ TEST(DtaParse, Syntax) {
   } cases[] = {
       {"", ""},
       {"(song (name \"A B\") (rank (drum 124)))", "(<song> (<name> <A B>) (<rank> (<drum> <124>)))"},
-      {"[a {b) c]", "(<a> (<b>) <c>)"},                        // any closer ends the innermost list
-      {") a ] (b", "<a> (<b>)"},                               // top-level closers dropped, end closes lists
-      {"(a ; comment (b)\n c)", "(<a> <c>)"},                  // comment to end of line
+      {"[a {b) c]", "(<a> (<b>) <c>)"},        // any closer ends the innermost list
+      {") a ] (b", "<a> (<b>)"},               // top-level closers dropped, end closes lists
+      {"(a ; comment (b)\n c)", "(<a> <c>)"},  // comment to end of line
       {"(a;c\nb)", "(<a> <b>)"},
       {"; only a comment", ""},
-      {"'it''s' \"x'y\"", "<it> <s> <x'y>"},                  // no escapes; each quote ends its own kind
+      {"'it''s' \"x'y\"", "<it> <s> <x'y>"},  // no escapes; each quote ends its own kind
       {"\"never closed (a b)", "<never closed (a b)>"},
       {"a\"b\"c", "<a> <b> <c>"},
-      {"(\"\")", "(<>)"},                                      // an empty quoted atom is still an atom
-      {"\t\f\r\n x\vy", "<x\vy>"},                             // vertical tab is not a separator
+      {"(\"\")", "(<>)"},           // an empty quoted atom is still an atom
+      {"\t\f\r\n x\vy", "<x\vy>"},  // vertical tab is not a separator
       {"-1.5 kTempo songs/x/y", "<-1.5> <kTempo> <songs/x/y>"},
       {"(a)(b)()", "(<a>) (<b>) ()"},
   };
@@ -73,9 +73,10 @@ TEST(DtaParse, DeepNestingNeitherRecursesNorOverflows) {
 }
 
 TEST(DtaParse, FieldLookup) {
-  const auto tree = dta::parse("(key (NAME \"Title\") (name other) (artist) (album (x)) ((genre rock)) (year 1999 2000))");
+  const auto tree =
+      dta::parse("(key (NAME \"Title\") (name other) (artist) (album (x)) ((genre rock)) (year 1999 2000))");
   const dta::Node& entry = tree.at(tree.top[0]);
-  EXPECT_EQ(dta::text_value(tree, entry, "name"), "Title");  // first match, key case ignored
+  EXPECT_EQ(dta::text_value(tree, entry, "name"), "Title");         // first match, key case ignored
   EXPECT_EQ(dta::text_value(tree, entry, "artist"), std::nullopt);  // no second element
   EXPECT_EQ(dta::text_value(tree, entry, "album"), std::nullopt);   // value is a list
   EXPECT_NE(dta::field(tree, entry, "album"), nullptr);
@@ -118,12 +119,23 @@ TEST(DtaValues, RanksToTiers) {
     std::optional<std::string> difficulty;
     int32_t tier;
   } cases[] = {
-      {"drum", 124, "drums", 1},       {"drum", 448, "drums", 6},        {"drums", 100, "drums", 1},
-      {"drum", 1, "drums", 1},         {"drum", 0, std::nullopt, 0},     {"drum", -5, std::nullopt, 0},
-      {"bass", 228, "bass", 3},        {"bass", 227, "bass", 2},         {"guitar", 409, "guitar", 6},
-      {"vocals", 353, "vocals", 5},    {"keys", 269, "keys", 3},         {"real_keys", 443, "real_keys", 6},
-      {"real_guitar", 205, "real_guitar", 2}, {"real_bass", 208, "real_bass", 2},
-      {"band", 300, std::nullopt, 0},  {"Guitar", 300, std::nullopt, 0}, {"drum", INT64_MAX, "drums", 6},
+      {"drum", 124, "drums", 1},
+      {"drum", 448, "drums", 6},
+      {"drums", 100, "drums", 1},
+      {"drum", 1, "drums", 1},
+      {"drum", 0, std::nullopt, 0},
+      {"drum", -5, std::nullopt, 0},
+      {"bass", 228, "bass", 3},
+      {"bass", 227, "bass", 2},
+      {"guitar", 409, "guitar", 6},
+      {"vocals", 353, "vocals", 5},
+      {"keys", 269, "keys", 3},
+      {"real_keys", 443, "real_keys", 6},
+      {"real_guitar", 205, "real_guitar", 2},
+      {"real_bass", 208, "real_bass", 2},
+      {"band", 300, std::nullopt, 0},
+      {"Guitar", 300, std::nullopt, 0},
+      {"drum", INT64_MAX, "drums", 6},
   };
   for (const auto& c : cases) {
     const auto tier = dta::rank_tier(c.instrument, c.rank);
@@ -139,14 +151,24 @@ TEST(DtaValues, GenreReshapingAndTrimming) {
   struct Case {
     std::string in, out;
   } genres[] = {
-      {"classicrock", "Classicrock"}, {"new_wave", "New Wave"},   {"hip-hop rap", "Hip Hop rap"},
-      {"", ""},                       {"-x", " X"},               {"a__b", "A  B"},
-      {"\xC3\xA9mo", "\xC3\x89mo"},   {"stra\xC3\x9F""e_\xC3\x9F", "Stra\xC3\x9F""e SS"},  // full upper-casing
+      {"classicrock", "Classicrock"},
+      {"new_wave", "New Wave"},
+      {"hip-hop rap", "Hip Hop rap"},
+      {"", ""},
+      {"-x", " X"},
+      {"a__b", "A  B"},
+      {"\xC3\xA9mo", "\xC3\x89mo"},
+      {"stra\xC3\x9F"
+       "e_\xC3\x9F",
+       "Stra\xC3\x9F"
+       "e SS"},            // full upper-casing
       {"indie", "Indie"},  // ASCII even under a Turkish locale
   };
   for (const auto& c : genres) EXPECT_EQ(dta::reshape_genre(c.in), c.out) << c.in;
   EXPECT_EQ(dta::trim(" \t Alice \r"), "Alice");
-  EXPECT_EQ(dta::trim("\xE3\x80\x80" "Bob\xC2\xA0"), "Bob");  // ideographic and no-break spaces
+  EXPECT_EQ(dta::trim("\xE3\x80\x80"
+                      "Bob\xC2\xA0"),
+            "Bob");  // ideographic and no-break spaces
   EXPECT_EQ(dta::trim("\xC3\xA9"), "\xC3\xA9");
   EXPECT_EQ(dta::trim("   "), "");
 }

@@ -1,18 +1,17 @@
 #include "stfs/package_songs.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "core/digest.hpp"
 #include "core/files.hpp"
-#include "support/stfs_builder.hpp"
 #include "support/shared_fixtures.hpp"
+#include "support/stfs_builder.hpp"
 
 using namespace brevanta;
 using fixtures::build_song_package;
@@ -208,15 +207,21 @@ TEST(PackageSongs, AlbumArtChoice) {
     std::vector<StfsMember> members;
     std::optional<std::string> art;
   } cases[] = {
-      {"keep texture first", with_base,
-       {{.name = "mysong.png_xbox"}, {.name = "mysong_keep.png_xbox"}}, "mysong_keep.png_xbox"},
+      {"keep texture first",
+       with_base,
+       {{.name = "mysong.png_xbox"}, {.name = "mysong_keep.png_xbox"}},
+       "mysong_keep.png_xbox"},
       {"name built from the base", with_base, {{.name = "MYSONG.png_xbox"}}, "mysong.png_xbox"},
-      {"other song's texture", with_base, {{.name = "a.mid"}, {.name = "cover.PNG_XBOX"}, {.name = "b.png_xbox"}},
+      {"other song's texture",
+       with_base,
+       {{.name = "a.mid"}, {.name = "cover.PNG_XBOX"}, {.name = "b.png_xbox"}},
        "cover.PNG_XBOX"},
       {"no base name", "(name X)", {{.name = "mysong_keep.png_xbox"}, {.name = "x.png_xbox"}}, "mysong_keep.png_xbox"},
       {"bare suffix", "", {{.name = ".png_xbox"}}, ".png_xbox"},
-      {"directories are not art", with_base,
-       {{.name = "mysong.png_xbox", .directory = true}, {.name = "dir.png_xbox", .directory = true}}, std::nullopt},
+      {"directories are not art",
+       with_base,
+       {{.name = "mysong.png_xbox", .directory = true}, {.name = "dir.png_xbox", .directory = true}},
+       std::nullopt},
       {"none", with_base, {{.name = "mysong.mid"}, {.name = "png_xbox"}}, std::nullopt},
   };
   for (auto& c : cases) {
@@ -239,7 +244,9 @@ TEST(PackageSongs, HashOfTheMidiOrOfTheId) {
       {"backslashes", "(song (name \"songs\\x\\x\"))", {{.name = "x.mid", .data = midi}}, md5_hex(midi)},
       {"no base name", "(name x)", {{.name = "x.mid", .data = midi}}, md5_hex("/lib/pack_con|k")},
       {"missing midi", "(song (name songs/x/x))", {{.name = "y.mid", .data = midi}}, md5_hex("/lib/pack_con|k")},
-      {"unreadable midi", "(song (name songs/x/x))", {{.name = "x.mid", .data = midi, .first_block = 900}},
+      {"unreadable midi",
+       "(song (name songs/x/x))",
+       {{.name = "x.mid", .data = midi, .first_block = 900}},
        md5_hex("/lib/pack_con|k")},
       {"empty midi", "(song (name songs/x/x))", {{.name = "x.mid"}}, md5_hex("")},
   };
@@ -257,10 +264,9 @@ TEST(PackageSongs, NoSongsWithoutAReadableSongsDta) {
   EXPECT_TRUE(songs_of(build_stfs({{.name = "songs.dta", .directory = true}})).empty());
   EXPECT_TRUE(songs_of(build_stfs({{.name = "songs.dta", .data = "(a)", .first_block = 77}})).empty());
   EXPECT_TRUE(songs_of(build_stfs({{.name = "songs.dta", .data = "(a)"}}, {.magic = "PK\3\4"})).empty());
-  EXPECT_EQ(songs_of(build_stfs({{.name = "songs/songs.dta", .data = "(a)"}, {.name = "SONGS.DTA", .data = "(b)"}}))
-                .at(0)
-                .id,
-            "/lib/pack_con|b");  // the folder is not part of the name
+  EXPECT_EQ(
+      songs_of(build_stfs({{.name = "songs/songs.dta", .data = "(a)"}, {.name = "SONGS.DTA", .data = "(b)"}})).at(0).id,
+      "/lib/pack_con|b");  // the folder is not part of the name
 }
 
 TEST(PackageSongs, SongsDtaInAnyTextEncoding) {
@@ -310,15 +316,35 @@ TEST(PackageSongs, RealSongsDtaFiles) {
     std::string id, name, artist;
     std::map<std::string, int32_t> tiers;
   } cases[] = {
-      {"Pony Canyon - Boxxle.dta", 1, "/lib/pack_con|boxxle", "Boxxle", "Pony Canyon",
+      {"Pony Canyon - Boxxle.dta",
+       1,
+       "/lib/pack_con|boxxle",
+       "Boxxle",
+       "Pony Canyon",
        {{"bass", 1}, {"drums", 1}, {"guitar", 1}, {"vocals", 1}}},
-      {"Family Force 5 - Replace Me.dta", 1, "/lib/pack_con|replaceme", "Replace Me", "Family Force 5",
+      {"Family Force 5 - Replace Me.dta",
+       1,
+       "/lib/pack_con|replaceme",
+       "Replace Me",
+       "Family Force 5",
        {{"bass", 1}, {"drums", 1}, {"guitar", 1}, {"vocals", 1}}},
-      {"Johnny Booth - Asymmetrical.dta", 1, "/lib/pack_con|asym", "Asymmetrical", "Johnny Booth",
+      {"Johnny Booth - Asymmetrical.dta",
+       1,
+       "/lib/pack_con|asym",
+       "Asymmetrical",
+       "Johnny Booth",
        {{"bass", 1}, {"drums", 1}, {"guitar", 1}, {"vocals", 1}}},
-      {"Johnny Booth - Bury the Rose.dta", 1, "/lib/pack_con|burytherose", "Bury the Rose", "Johnny Booth",
+      {"Johnny Booth - Bury the Rose.dta",
+       1,
+       "/lib/pack_con|burytherose",
+       "Bury the Rose",
+       "Johnny Booth",
        {{"bass", 1}, {"drums", 1}, {"guitar", 1}, {"vocals", 1}}},
-      {"rbcustoms-43-songs-latin1.dta", 43, "/lib/pack_con|7748paintwar", "Paint War", "Dream Avenue",
+      {"rbcustoms-43-songs-latin1.dta",
+       43,
+       "/lib/pack_con|7748paintwar",
+       "Paint War",
+       "Dream Avenue",
        {{"bass", 1}, {"drums", 2}, {"guitar", 2}, {"keys", 2}, {"real_bass", 1}, {"real_guitar", 2}, {"real_keys", 2}}},
   };
   for (const auto& c : cases) {

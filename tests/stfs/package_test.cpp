@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "core/files.hpp"
-#include "support/stfs_builder.hpp"
 #include "support/shared_fixtures.hpp"
+#include "support/stfs_builder.hpp"
 
 using namespace brevanta;
 using namespace brevanta::stfs;
@@ -38,8 +38,8 @@ TEST(StfsPackage, OpensOnlyKnownMagicOfAtLeast1024Bytes) {
     size_t size;
     bool opens;
   } cases[] = {
-      {"CON ", 1024, true}, {"LIVE", 1024, true}, {"PIRS", 4096, true},  {"CON ", 1023, false},
-      {"con ", 1024, false}, {"CON\0", 1024, false}, {"", 0, false},     {"PK\3\4", 70000, false},
+      {"CON ", 1024, true},  {"LIVE", 1024, true},   {"PIRS", 4096, true}, {"CON ", 1023, false},
+      {"con ", 1024, false}, {"CON\0", 1024, false}, {"", 0, false},       {"PK\3\4", 70000, false},
   };
   for (const auto& c : cases) {
     std::string bytes(c.size, '\0');
@@ -126,10 +126,10 @@ TEST(StfsPackage, EntryNamesFromTheirRawBytes) {
     std::string name;
     bool directory;
   } cases[] = {
-      {"songs_abcdef", 0x89, "songs_abc", true},                      // length in the low six bits
-      {"songs.dta", 0x49, "songs.dta", false},                        // bit 6 is not the directory flag
-      {std::string(40, 'n'), 0x3F, std::string(40, 'n'), false},      // length beyond the 40-byte field
-      {"caf\xE9.mid", 0x08, "caf\xEF\xBF\xBD.mid", false},            // not UTF-8
+      {"songs_abcdef", 0x89, "songs_abc", true},                  // length in the low six bits
+      {"songs.dta", 0x49, "songs.dta", false},                    // bit 6 is not the directory flag
+      {std::string(40, 'n'), 0x3F, std::string(40, 'n'), false},  // length beyond the 40-byte field
+      {"caf\xE9.mid", 0x08, "caf\xEF\xBF\xBD.mid", false},        // not UTF-8
       {"\xC3\xA9t\xC3\xA9", 0x05, "\xC3\xA9t\xC3\xA9", false},
   };
   for (const auto& c : cases) {
@@ -175,7 +175,8 @@ TEST(StfsPackage, ReadsFilesAcrossTheHashTableBoundary) {
   for (int shift : {0, 1}) {
     const std::string data = numbered_blocks(3 * 4096 + 123);
     // Data blocks 168 to 171: the first hash table sits between 169 and 170.
-    const std::string bytes = build_stfs({{.name = "big.mogg", .data = data}}, {.table_shift = shift, .first_data_block = 168});
+    const std::string bytes =
+        build_stfs({{.name = "big.mogg", .data = data}}, {.table_shift = shift, .first_data_block = 168});
     const Package p = *open_package(bytes);
     const auto entries = list_files(p);
     ASSERT_EQ(entries.size(), 1u);

@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -51,8 +51,8 @@ struct HttpTestReply {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   Framing framing = Framing::Length;
-  size_t piece = 0;                 // body written in pieces of this size (0: at once)
-  std::optional<size_t> cut_after;  // body bytes sent before the connection is dropped
+  size_t piece = 0;                   // body written in pieces of this size (0: at once)
+  std::optional<size_t> cut_after;    // body bytes sent before the connection is dropped
   std::chrono::milliseconds hold{0};  // silence before that drop
   // The body sent this many times over; without a length framing and with
   // UINT64_MAX it never ends (the client has to hang up).
@@ -127,7 +127,8 @@ inline std::optional<HttpTestRequest> read_request(int fd) {
   size_t content_length = 0;
   while (line_end != std::string::npos && line_end < head.size()) {
     const size_t next = head.find("\r\n", line_end + 2);
-    const std::string line = head.substr(line_end + 2, next == std::string::npos ? std::string::npos : next - line_end - 2);
+    const std::string line =
+        head.substr(line_end + 2, next == std::string::npos ? std::string::npos : next - line_end - 2);
     line_end = next;
     const size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
@@ -237,7 +238,6 @@ class FakeHttpServer {
     ::shutdown(fd, SHUT_RDWR);
     ::close(fd);
   }
-
 
   int listen_fd_ = -1;
   int port_ = 0;

@@ -16,10 +16,10 @@ inline bool shared_fixtures_required() {
 
 }  // namespace brevanta::test
 
-#define REQUIRE_SHARED_FIXTURE(path)                                                     \
-  do {                                                                                   \
-    if (!std::filesystem::exists(path)) {                                                \
+#define REQUIRE_SHARED_FIXTURE(path)                                                            \
+  do {                                                                                          \
+    if (!std::filesystem::exists(path)) {                                                       \
       if (::brevanta::test::shared_fixtures_required()) FAIL() << "missing fixture " << (path); \
-      GTEST_SKIP() << "shared fixtures absent";                                          \
-    }                                                                                    \
+      GTEST_SKIP() << "shared fixtures absent";                                                 \
+    }                                                                                           \
   } while (0)

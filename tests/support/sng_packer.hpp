@@ -41,8 +41,8 @@ inline std::string sng_mask_bytes(std::string_view plain, const std::array<uint8
 
 // Offsets of the pieces of a packed file, for tests that cut or patch it.
 struct SngLayout {
-  size_t metadata_end = 0;  // first byte after the last pair
-  size_t index_end = 0;     // first byte after the last file entry
+  size_t metadata_end = 0;            // first byte after the last pair
+  size_t index_end = 0;               // first byte after the last file entry
   std::vector<size_t> entry_offsets;  // where each entry's name-length byte is
   std::vector<size_t> data_offsets;   // where each member's data starts
 };

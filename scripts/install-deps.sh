@@ -7,7 +7,7 @@ packages=(
   rapidjson-dev libtbb-dev libcurl4-openssl-dev libssl-dev libarchive-dev
   libvorbis-dev libspng-dev
   libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   nodejs npm
   fonts-gemunu-libre
   xvfb xauth dbus dbus-x11 webkit2gtk-driver

@@ -16,6 +16,11 @@ mkdir -p "$here/build"
 (cd "$here/pages" && npm ci --no-audit --no-fund --silent && npm run lint --silent && NO_COLOR=1 npm test 2>&1 | tee "$here/build/pages-test.log")
 summary+=("pages: $(grep -E '^ +Tests ' "$here/build/pages-test.log" | tail -1 | xargs)")
 
+step "C++ format check"
+(cd "$here" && git ls-files -z 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp' 'fuzz/*.cpp' 'fuzz/*.hpp' \
+  'bench/*.cpp' 'bench/*.hpp' | xargs -0 clang-format --style=file --dry-run --Werror)
+summary+=("C++ format: clang-format clean")
+
 step "C++ build and tests"
 cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C "$here/build" -j"$jobs"

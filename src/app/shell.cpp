@@ -77,15 +77,7 @@ struct PendingReply {
 void answer(PendingReply pending, const Answer& result) {
   std::string envelope = json::compact([&](json::Compact& w) {
     w.StartObject();
-    json::key(w, "ok");
-    w.Bool(result.ok());
-    if (result.ok()) {
-      json::key(w, "result");
-      w.RawValue(result.value().data(), result.value().size(), rapidjson::kObjectType);
-    } else {
-      json::key(w, "error");
-      json::string(w, result.error());
-    }
+    write_answer(w, result);
     w.EndObject();
   });
   post_to_main([pending = std::move(pending), envelope = std::move(envelope)] {

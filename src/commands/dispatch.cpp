@@ -61,6 +61,18 @@ void Runtime::wait_idle() {
   idle_.wait(lock, [&] { return unfinished_ == 0; });
 }
 
+void write_answer(json::Compact& w, const Answer& answer) {
+  json::key(w, "ok");
+  w.Bool(answer.ok());
+  if (answer.ok()) {
+    json::key(w, "result");
+    w.RawValue(answer.value().data(), answer.value().size(), rapidjson::kObjectType);
+  } else {
+    json::key(w, "error");
+    json::string(w, answer.error());
+  }
+}
+
 namespace {
 
 Answer run_body(const Command& command, CommandContext& context, std::string_view args_json) {

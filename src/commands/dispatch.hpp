@@ -62,6 +62,10 @@ using Reply = std::function<void(const Answer&)>;
 void dispatch(Runtime& runtime, AppState& state, const EmitEvent& emit, std::string name, std::string args_json,
               Reply reply);
 
+// The reply's "ok" and "result" or "error" members, written into an open
+// object: one envelope for the web view and the headless modes.
+void write_answer(json::Compact& w, const Answer& answer);
+
 // Runs a command on the calling thread; used by the sync path and by tests.
 Answer run_command(const Command& command, CommandContext& context, std::string_view args_json);
 

@@ -40,15 +40,7 @@ std::string response_line(const std::string& id_json, const Answer& answer) {
     w.StartObject();
     json::key(w, "id");
     w.RawValue(id_json.data(), id_json.size(), rapidjson::kObjectType);
-    json::key(w, "ok");
-    w.Bool(answer.ok());
-    if (answer.ok()) {
-      json::key(w, "result");
-      w.RawValue(answer.value().data(), answer.value().size(), rapidjson::kObjectType);
-    } else {
-      json::key(w, "error");
-      json::string(w, answer.error());
-    }
+    write_answer(w, answer);
     w.EndObject();
   });
 }
